@@ -1,0 +1,4 @@
+#include "app/game_scene.h"
+
+// Replaced by the real scene as the game's layers land.
+void BuildGameScene() { BuildDemoScene(); }

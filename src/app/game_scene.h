@@ -1,0 +1,6 @@
+#pragma once
+// Builds the game's one scene (managers, canvases, camera, screens).
+void BuildGameScene();
+// A throwaway scene for engine checks: labelled circles falling onto a floor
+// and a button that changes a label.
+void BuildDemoScene();

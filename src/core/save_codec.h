@@ -1,0 +1,32 @@
+#pragma once
+// Stored form of the record objects: Base64 of the MS-NRBF stream that .NET's
+// BinaryFormatter writes for the same classes, over the whole zero-padded
+// MemoryStream buffer (capacity 256, then doubling).
+//
+// Deserialize never trusts the input: on any malformed, truncated or foreign
+// stream it writes one debug-log line, leaves `out` untouched and returns false.
+
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+
+namespace SaveCodec {
+
+std::string Serialize(const SettingInfo& v);
+std::string Serialize(const AdsInfo& v);
+std::string Serialize(const ChangeFruitsNumInfo& v);
+std::string Serialize(const UnLockInfo& v);
+std::string Serialize(const AvatarInfo& v);
+std::string Serialize(const ArcadeModeRecord& v);
+std::string Serialize(const ScoreRecordDic& v);
+
+bool Deserialize(std::string_view text, SettingInfo& out);
+bool Deserialize(std::string_view text, AdsInfo& out);
+bool Deserialize(std::string_view text, ChangeFruitsNumInfo& out);
+bool Deserialize(std::string_view text, UnLockInfo& out);
+bool Deserialize(std::string_view text, AvatarInfo& out);
+bool Deserialize(std::string_view text, ArcadeModeRecord& out);
+bool Deserialize(std::string_view text, ScoreRecordDic& out);
+
+}  // namespace SaveCodec

@@ -1,0 +1,153 @@
+#pragma once
+// Typed access to the preferences store. Every value is stored as text:
+// numbers as decimal text, booleans as "True" or the empty text, enumerations
+// by name, records and maps as Base64 of their MS-NRBF stream (SaveCodec).
+//
+// Reading never fails the caller: an absent key gives the default, and so
+// does a stored text that does not parse, with one log line naming the key.
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/save_codec.h"
+#include "platform/log.h"
+
+// An enumeration with a declared-name form: ToString(T) and TryParse(text, T&).
+template <class T>
+concept NamedEnum = std::is_enum_v<T> && requires(T v, std::string_view text, T& out) {
+    { ToString(v) } -> std::convertible_to<std::string_view>;
+    { TryParse(text, out) } -> std::same_as<bool>;
+};
+
+// A value the record codec can store.
+template <class T>
+concept Storable = requires(const T& v, std::string_view text, T& out) {
+    { SaveCodec::Serialize(v) } -> std::convertible_to<std::string>;
+    { SaveCodec::Deserialize(text, out) } -> std::same_as<bool>;
+};
+
+class SaveMng {
+public:
+    SaveMng() = delete;
+
+    static void Save(std::string_view key, int32_t value);
+    static void Save(std::string_view key, uint32_t value);
+    static void Save(std::string_view key, float value);
+    static void Save(std::string_view key, std::string_view value);
+    // Without it a string literal would choose the bool overload.
+    static void Save(std::string_view key, const char* value) { Save(key, std::string_view(value)); }
+    static void Save(std::string_view key, bool value);
+
+    static int32_t Load(std::string_view key, int32_t defaultValue);
+    // The whole 32-bit range, from plain decimal text.
+    static uint32_t Load(std::string_view key, uint32_t defaultValue);
+    static float Load(std::string_view key, float defaultValue);
+    static std::string Load(std::string_view key, std::string_view defaultValue);
+    static std::string Load(std::string_view key, const char* defaultValue) {
+        return Load(key, std::string_view(defaultValue));
+    }
+    static bool Load(std::string_view key, bool defaultValue);
+
+    template <Storable T>
+    static void SaveClass(std::string_view key, const T& value) {
+        std::string text = Serialize(value);
+        Debug::Log("serializedValue: " + text);
+        Store(key, text);
+    }
+    template <Storable T>
+    static void SaveDict(std::string_view key, const T& map) {
+        Store(key, Serialize(map));
+    }
+    template <Storable T>
+    static void SaveList(std::string_view key, const T& list) {
+        Store(key, Serialize(list));
+    }
+    template <Storable T>
+    static void SaveStruct(std::string_view key, const T& value) {
+        Store(key, Serialize(value));
+    }
+
+    // Absent key: a default-constructed T, so the record's own defaults apply.
+    template <Storable T>
+    static T LoadClass(std::string_view key) {
+        if (!HasKey(key)) return T{};
+        std::string text = LoadAndDecryptValue(key);
+        Debug::Log("LoadClass: " + text);
+        return DecodeOrDefault<T>(key, text);
+    }
+    template <Storable T>
+    static T LoadDict(std::string_view key) {
+        return LoadObject<T>(key);
+    }
+    template <Storable T>
+    static T LoadList(std::string_view key) {
+        return LoadObject<T>(key);
+    }
+    template <Storable T>
+    static T LoadStruct(std::string_view key) {
+        return LoadObject<T>(key);
+    }
+
+    template <NamedEnum T>
+    static void SaveEnum(std::string_view key, T value) {
+        Store(key, ToString(value));
+    }
+    // By declared name, or by the decimal number of a declared value.
+    template <NamedEnum T>
+    static T LoadEnum(std::string_view key, T defaultValue) {
+        std::string text = LoadAndDecryptValue(key);
+        if (text.empty()) return defaultValue;
+        T out{};
+        if (TryParse(Trim(text), out)) return out;
+        if (int64_t n; ParseInteger(text, n)) {
+            T v = static_cast<T>(n);
+            if (static_cast<int64_t>(v) == n && TryParse(ToString(v), out) && out == v) return v;
+        }
+        Debug::LogWarning("Failed to parse Enum value for key " + std::string(key) + ": Requested value '" +
+                          text + "' was not found.");
+        return defaultValue;
+    }
+
+    template <Storable T>
+    static std::string Serialize(const T& obj) {
+        return SaveCodec::Serialize(obj);
+    }
+    // A text that does not decode gives T{} (the codec logs why).
+    template <Storable T>
+    static T Deserialize(std::string_view text) {
+        T out{};
+        if (!SaveCodec::Deserialize(text, out)) return T{};
+        return out;
+    }
+
+    // The stored text of `key`; empty when absent.
+    static std::string LoadAndDecryptValue(std::string_view key);
+    static std::string EncryptKey(std::string_view key) { return std::string(key); }
+    static std::string EncryptValue(std::string_view value) { return std::string(value); }
+    static std::string DecryptValue(std::string_view value) { return std::string(value); }
+
+    static bool HasKey(std::string_view key);
+    static void DeleteAll();
+
+private:
+    static void Store(std::string_view key, std::string_view text);
+    static std::string_view Trim(std::string_view text);
+    static bool ParseInteger(std::string_view text, int64_t& out);
+    static void LogUnparsable(std::string_view key, std::string_view kind, std::string_view text);
+
+    template <Storable T>
+    static T DecodeOrDefault(std::string_view key, std::string_view text) {
+        T out{};
+        if (SaveCodec::Deserialize(text, out)) return out;
+        LogUnparsable(key, "record", text);
+        return T{};
+    }
+    template <Storable T>
+    static T LoadObject(std::string_view key) {
+        if (!HasKey(key)) return T{};
+        return DecodeOrDefault<T>(key, LoadAndDecryptValue(key));
+    }
+};

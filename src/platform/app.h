@@ -1,0 +1,44 @@
+#pragma once
+// The main loop. One frame:
+//   input -> pointer events -> fixed-step physics + contacts -> first frames ->
+//   update -> frame tasks -> tweens -> late update -> deferred destruction ->
+//   layout -> draw
+// Any driver may call Frame(): the desktop loop, the headless loop, tests.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/math.h"
+
+struct AppConfig {
+    bool headless = false;    // offscreen video, dummy audio, fixed clock
+    bool automation = false;  // JSON commands on stdin, answers on stdout
+    bool fixedClock = false;  // exactly 1/30 s per frame, no sleeping (implied by headless)
+    uint64_t seed = 0;        // 0: from the clock
+    int width = 0, height = 0;  // 0: 1080x2640 headless, a portrait window scaled to the display otherwise
+    std::optional<Rect> safeArea;  // pixels, origin bottom left
+    std::string dataDir;      // empty: the user's XDG data directory
+    bool echoLog = true;      // debug log lines to stderr
+
+    // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR.
+    // Unknown flags: false with a message in `error`.
+    static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
+};
+
+class App {
+public:
+    // Video, audio, fonts, physics, preferences store. False when the display
+    // cannot be opened (a message is logged).
+    static bool Init(const AppConfig& config);
+    static void Frame();
+    // Calls buildScene once, then runs frames until Application::Quit (or the
+    // automation channel's quit). Returns the process exit code.
+    static int Run(const std::function<void()>& buildScene);
+    static void Shutdown();
+
+    static const AppConfig& config();
+    // Writes a PNG of what the player sees; false with a log line on failure.
+    static bool Screenshot(const std::string& path);
+};

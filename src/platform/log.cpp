@@ -1,0 +1,40 @@
+#include "platform/log.h"
+
+#include <cstdio>
+
+namespace Debug {
+namespace {
+bool gEnabled = true;
+bool gEcho = false;
+std::vector<std::string> gLines;
+constexpr size_t kMaxKept = 10000;  // a run that nobody drains must not grow without bound
+
+void Emit(std::string_view prefix, std::string_view line) {
+    std::string full = std::string(prefix) + std::string(line);
+    if (gEcho) std::fprintf(stderr, "%s\n", full.c_str());
+    if (gLines.size() >= kMaxKept) gLines.erase(gLines.begin(), gLines.begin() + kMaxKept / 2);
+    gLines.push_back(std::move(full));
+}
+}  // namespace
+
+void Log(std::string_view line) {
+    if (gEnabled) Emit("", line);
+}
+void LogWarning(std::string_view line) {
+    if (gEnabled) Emit("warning: ", line);
+}
+void LogError(std::string_view line) {
+    if (gEnabled)
+        Emit("error: ", line);
+    else
+        std::fprintf(stderr, "error: %.*s\n", int(line.size()), line.data());
+}
+void SetEnabled(bool enabled) { gEnabled = enabled; }
+bool Enabled() { return gEnabled; }
+void SetEcho(bool toStderr) { gEcho = toStderr; }
+std::vector<std::string> TakeLines() {
+    std::vector<std::string> out;
+    out.swap(gLines);
+    return out;
+}
+}  // namespace Debug

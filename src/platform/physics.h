@@ -1,0 +1,138 @@
+#pragma once
+// 2D physics over Box2D. World units, gravity (0, -9.81). The world steps at a
+// fixed 0.02 s of game time (0..n steps per frame, none at time scale 0).
+// Contact-begin events are collected during a step and delivered after it,
+// once to each of the two objects' components (OnContactBegin), so handlers
+// may create and destroy objects. Objects pending destruction stop colliding
+// after the step in which they were destroyed.
+
+#include <cstdint>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+class b2Body;
+class b2Fixture;
+class Rigidbody2D;
+class Collider2D;
+
+enum class RigidbodyType2D : uint8_t { Dynamic, Kinematic, Static };
+
+enum RigidbodyConstraints2D : uint8_t {
+    None = 0,
+    FreezePositionX = 1,
+    FreezePositionY = 2,
+    FreezeRotation = 4,
+    FreezePosition = FreezePositionX | FreezePositionY,
+    FreezeAll = FreezePosition | FreezeRotation,
+};
+
+// What the other side of a contact is.
+struct Collision2D {
+    GameObject* gameObject = nullptr;  // the other object
+    Rigidbody2D* rigidbody = nullptr;  // its body, if it has one
+    Collider2D* collider = nullptr;    // its collider
+    Collider2D* otherCollider = nullptr;  // our collider
+    Vector2 point;                     // a contact point, world
+};
+
+// A body. Objects with a collider and no Rigidbody2D are static.
+class Rigidbody2D : public Component {
+public:
+    RigidbodyType2D bodyType() const { return _type; }
+    void SetBodyType(RigidbodyType2D t);
+    float gravityScale() const { return _gravityScale; }
+    void SetGravityScale(float g);
+    float mass() const { return _mass; }
+    void SetMass(float kg);  // density follows from the collider area
+    float angularDrag() const { return _angularDrag; }
+    void SetAngularDrag(float d);
+    float drag() const { return _drag; }
+    void SetDrag(float d);
+    Vector2 velocity() const;
+    void SetVelocity(Vector2 v);
+    float angularVelocity() const;  // degrees per second
+    void SetAngularVelocity(float degPerSec);
+    uint8_t constraints() const { return _constraints; }
+    void SetConstraints(uint8_t c);
+    // Reached in the next physics step; frozen axes keep their value.
+    void MovePosition(Vector2 worldTarget);
+    Vector2 position() const;
+    bool IsAwake() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Internal.
+    b2Body* body() const { return _body; }
+
+private:
+    friend class Physics2D;
+    RigidbodyType2D _type = RigidbodyType2D::Dynamic;
+    float _gravityScale = 1;
+    float _mass = 1;
+    float _angularDrag = 0.05f;
+    float _drag = 0;
+    uint8_t _constraints = None;
+    bool _hasMoveTarget = false;
+    Vector2 _moveTarget;
+    Vector2 _frozenPos;  // where frozen axes are held
+    float _frozenAngle = 0;
+    b2Body* _body = nullptr;
+};
+
+class Collider2D : public Component {
+public:
+    Vector2 offset;          // local units
+    float friction = 0.4f;
+    float bounciness = 0.0f;
+
+    Bounds bounds() const;   // world box
+    Rigidbody2D* attachedRigidbody() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Internal: rebuilt when the transform's scale changes.
+    b2Fixture* fixture() const { return _fixture; }
+
+protected:
+    friend class Physics2D;
+    virtual float WorldArea() const = 0;
+    b2Fixture* _fixture = nullptr;
+    Vector3 _builtScale;  // lossy scale the fixture was built for
+};
+
+class CircleCollider2D : public Collider2D {
+public:
+    float radius = 0.5f;  // local units; scaled by the larger of |x|, |y| scale
+    float WorldRadius() const;
+
+protected:
+    float WorldArea() const override;
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    Vector2 size{1, 1};  // local units
+    Vector2 WorldSize() const;
+
+protected:
+    float WorldArea() const override;
+};
+
+class Physics2D {
+public:
+    static Vector2 gravity();  // (0, -9.81)
+    // Steps the world for this frame's game time; delivers contacts after each step.
+    static void Simulate(float scaledDeltaTime);
+    // One step of exactly fixedDeltaTime (benchmarks and tests).
+    static void Step();
+    // Bare Box2D step without our sync and dispatch (overhead benchmark).
+    static void StepWorldOnly();
+    static int stepCount();  // steps since Reset
+    // Drops every body and restarts the step accumulator.
+    static void Reset();
+};

@@ -1,0 +1,349 @@
+#include "platform/prefs_store.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class OpenResult { Ok, Damaged, Unusable };
+
+bool IsDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string LocalStamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// A statement prepared once and reset after every use.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() { Finalize(); }
+
+    int Prepare(sqlite3* db, const char* sql) {
+        Finalize();
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &_stmt, nullptr);
+    }
+    void Finalize() {
+        if (_stmt) sqlite3_finalize(_stmt);
+        _stmt = nullptr;
+    }
+    sqlite3_stmt* Use() {
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+        return _stmt;
+    }
+    explicit operator bool() const { return _stmt != nullptr; }
+
+private:
+    sqlite3_stmt* _stmt = nullptr;
+};
+
+void BindText(sqlite3_stmt* s, int index, std::string_view text) {
+    sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+std::string ColumnText(sqlite3_stmt* s, int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(s, col))) : std::string();
+}
+
+}  // namespace
+
+struct PrefsStore::Impl {
+    sqlite3* db = nullptr;
+    std::string path;  // empty in memory
+    Stmt set, get, has, deleteAll, keys;
+    std::string lastError;
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        set.Finalize();
+        get.Finalize();
+        has.Finalize();
+        deleteAll.Finalize();
+        keys.Finalize();
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    bool Fail(int rc, OpenResult& kind) {
+        lastError = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        kind = IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Unusable;
+        return false;
+    }
+
+    // One statement whose rows are ignored; the first row's first column is
+    // returned in `first` when asked.
+    int Exec(const char* sql, std::string* first = nullptr) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        bool gotFirst = false;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            if (first && !gotFirst) {
+                *first = ColumnText(s, 0);
+                gotFirst = true;
+            }
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    OpenResult Connect(const std::string& file) {
+        Close();
+        OpenResult kind = OpenResult::Ok;
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            Fail(rc, kind);
+            Close();
+            return kind;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            lastError = "opened read-only";
+            Close();
+            return OpenResult::Unusable;
+        }
+        bool onDisk = file != ":memory:";
+        std::string mode, check;
+        if (onDisk) {
+            // WAL keeps a reader from blocking the writer of a second copy;
+            // FULL syncs the WAL at every commit so a power cut loses nothing.
+            if ((rc = Exec("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK ||
+                (rc = Exec("PRAGMA synchronous=FULL")) != SQLITE_OK ||
+                (rc = Exec("PRAGMA quick_check", &check)) != SQLITE_OK) {
+                Fail(rc, kind);
+                Close();
+                return kind;
+            }
+            if (check != "ok") {
+                lastError = "quick_check: " + check;
+                Close();
+                return OpenResult::Damaged;
+            }
+        }
+        rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        if (rc == SQLITE_OK) rc = set.Prepare(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)");
+        if (rc == SQLITE_OK) rc = get.Prepare(db, "SELECT value FROM prefs WHERE key = ?1");
+        if (rc == SQLITE_OK) rc = has.Prepare(db, "SELECT 1 FROM prefs WHERE key = ?1");
+        if (rc == SQLITE_OK) rc = deleteAll.Prepare(db, "DELETE FROM prefs");
+        if (rc == SQLITE_OK) rc = keys.Prepare(db, "SELECT key FROM prefs ORDER BY key");
+        if (rc != SQLITE_OK) {
+            Fail(rc, kind);
+            // A database whose prefs table has another shape is as useless to
+            // us as a damaged one.
+            if ((rc & 0xff) == SQLITE_ERROR) kind = OpenResult::Damaged;
+            Close();
+            return kind;
+        }
+        return OpenResult::Ok;
+    }
+
+    // Renames the file (and its WAL, which belongs to it) out of the way.
+    bool MoveAside(const std::string& file, std::string& movedTo) {
+        std::string base = file + ".corrupt-" + LocalStamp();
+        movedTo = base;
+        std::error_code ec;
+        for (int n = 1; fs::exists(movedTo, ec); ++n) movedTo = base + "-" + std::to_string(n);
+        fs::rename(file, movedTo, ec);
+        if (ec) {
+            lastError = ec.message();
+            return false;
+        }
+        if (fs::exists(file + "-wal", ec)) fs::rename(file + "-wal", movedTo + "-wal", ec);
+        fs::remove(file + "-shm", ec);
+        return true;
+    }
+
+    // Whatever a store we cannot write still lets us read.
+    std::vector<std::pair<std::string, std::string>> Salvage(const std::string& file) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return rows;
+        for (const char* flags : {"", "?immutable=1"}) {
+            sqlite3* ro = nullptr;
+            std::string uri = "file:" + file + flags;
+            if (sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+                sqlite3_stmt* s = nullptr;
+                if (sqlite3_prepare_v2(ro, "SELECT key, value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
+                    while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(ColumnText(s, 0), ColumnText(s, 1));
+                    sqlite3_finalize(s);
+                }
+            }
+            sqlite3_close_v2(ro);
+            if (!rows.empty()) break;
+        }
+        return rows;
+    }
+
+    void ConnectMemory() {
+        path.clear();
+        if (Connect(":memory:") != OpenResult::Ok) Debug::LogError("PrefsStore: no in-memory store: " + lastError);
+    }
+
+    bool OpenDir(const std::string& dir) {
+        std::string file = (fs::path(dir) / FILE_NAME).string();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        OpenResult r = ec ? OpenResult::Unusable : Connect(file);
+        if (ec) lastError = ec.message();
+        if (r == OpenResult::Damaged) {
+            std::string reason = lastError, movedTo;
+            if (MoveAside(file, movedTo)) {
+                Debug::Log("PrefsStore: " + file + " is damaged (" + reason + "); moved it to " + movedTo +
+                           " and started an empty store");
+                r = Connect(file);
+            } else {
+                r = OpenResult::Unusable;
+                lastError = reason + "; could not move it aside: " + lastError;
+            }
+        }
+        if (r == OpenResult::Ok) {
+            path = file;
+            return true;
+        }
+        std::string reason = lastError;
+        auto rows = Salvage(file);
+        ConnectMemory();
+        for (const auto& [k, v] : rows) Write(k, v);
+        Debug::Log("PrefsStore: cannot write " + file + " (" + reason + "); keeping preferences in memory (" +
+                   std::to_string(rows.size()) + " read from disk)");
+        return false;
+    }
+
+    // Runs one write; a store found damaged mid-run is replaced and the write
+    // retried once, so the value the game just saved is not lost.
+    template <class Bind>
+    void Run(Stmt& stmt, const char* what, Bind bind) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!stmt) break;
+            sqlite3_stmt* s = stmt.Use();
+            bind(s);
+            int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc == SQLITE_DONE) return;
+            std::string msg = sqlite3_errmsg(db);
+            if (!IsDamageCode(rc) || path.empty() || attempt > 0) {
+                Debug::LogError(std::string("PrefsStore: ") + what + " failed: " + msg);
+                return;
+            }
+            lastError = msg;
+            std::string dir = fs::path(path).parent_path().string();
+            std::string file = path;
+            Close();
+            std::string movedTo;
+            if (MoveAside(file, movedTo))
+                Debug::Log("PrefsStore: " + file + " went bad (" + msg + "); moved it to " + movedTo +
+                           " and started an empty store");
+            OpenDir(dir);
+        }
+    }
+
+    void Write(std::string_view key, std::string_view value) {
+        Run(set, "write", [&](sqlite3_stmt* s) {
+            BindText(s, 1, key);
+            BindText(s, 2, value);
+        });
+    }
+};
+
+PrefsStore::PrefsStore() : _impl(std::make_unique<Impl>()) { _impl->ConnectMemory(); }
+PrefsStore::~PrefsStore() = default;
+
+bool PrefsStore::Open(const std::string& dir) { return _impl->OpenDir(dir); }
+void PrefsStore::OpenInMemory() { _impl->ConnectMemory(); }
+
+void PrefsStore::SetString(std::string_view key, std::string_view value) { _impl->Write(key, value); }
+
+std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    if (!_impl->get) return std::string(defaultValue);
+    sqlite3_stmt* s = _impl->get.Use();
+    BindText(s, 1, key);
+    int rc = sqlite3_step(s);
+    std::string out = rc == SQLITE_ROW ? ColumnText(s, 0) : std::string(defaultValue);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Debug::LogError("PrefsStore: read of " + std::string(key) + " failed: " + sqlite3_errmsg(_impl->db));
+    sqlite3_reset(s);
+    return out;
+}
+
+bool PrefsStore::HasKey(std::string_view key) const {
+    if (!_impl->has) return false;
+    sqlite3_stmt* s = _impl->has.Use();
+    BindText(s, 1, key);
+    bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return found;
+}
+
+void PrefsStore::DeleteAll() {
+    _impl->Run(_impl->deleteAll, "delete-all", [](sqlite3_stmt*) {});
+}
+
+std::vector<std::string> PrefsStore::Keys() const {
+    std::vector<std::string> out;
+    if (!_impl->keys) return out;
+    sqlite3_stmt* s = _impl->keys.Use();
+    while (sqlite3_step(s) == SQLITE_ROW) out.push_back(ColumnText(s, 0));
+    sqlite3_reset(s);
+    return out;
+}
+
+bool PrefsStore::IsPersistent() const { return !_impl->path.empty(); }
+const std::string& PrefsStore::Path() const { return _impl->path; }
+
+std::string PrefsStore::DurabilityMode() const {
+    if (!_impl->db) return "none";
+    std::string mode, sync;
+    _impl->Exec("PRAGMA journal_mode", &mode);
+    _impl->Exec("PRAGMA synchronous", &sync);
+    static const char* const kSync[] = {"off", "normal", "full", "extra"};
+    int level = sync.empty() ? -1 : std::atoi(sync.c_str());
+    return mode + "/" + (level >= 0 && level <= 3 ? kSync[level] : sync);
+}
+
+namespace {
+PrefsStore* gCurrent = nullptr;
+}
+
+PrefsStore& PrefsStore::Current() {
+    if (gCurrent) return *gCurrent;
+    static PrefsStore memoryStore;
+    return memoryStore;
+}
+
+void PrefsStore::SetCurrent(PrefsStore* store) { gCurrent = store; }
+
+std::string DefaultDataDir() {
+    // Relative XDG paths are to be ignored, as the base-directory rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return (fs::path(xdg) / "orchard").string();
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+    }
+    if (!home) return (fs::current_path() / "orchard-data").string();
+    return (fs::path(home) / ".local" / "share" / "orchard").string();
+}

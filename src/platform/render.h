@@ -1,0 +1,66 @@
+#pragma once
+// World rendering: sprite renderers seen through an orthographic camera.
+// Screen coordinates are pixels with the origin at the bottom left.
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/sprite.h"
+
+class SpriteRenderer : public Component {
+public:
+    Sprite sprite;
+    Color color = Color::White();
+    int sortingOrder = 0;  // higher draws later (on top)
+    bool flipX = false;
+
+    // World box of the drawn sprite (sprite size x lossy scale, rotation included).
+    Bounds bounds() const;
+};
+
+class Camera : public Component {
+public:
+    float orthographicSize = 5;        // half the view height, world units
+    Rect rect{0, 0, 1, 1};             // normalised viewport on the screen
+    Color backgroundColor = Color::Hex(0x202030);
+    int depth = 0;                     // cameras draw in increasing depth
+
+    // The camera tagged "MainCamera" (or the first one created).
+    static Camera* main();
+
+    // Screen pixels (origin bottom left) <-> world, at depth z = 0.
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    Rect pixelRect() const;  // viewport in screen pixels
+    float aspect() const;    // viewport width / height
+
+    void OnCreate() override;
+    void OnDestroy() override;
+};
+
+// Screen size, safe area and application settings.
+class Screen {
+public:
+    static int width();
+    static int height();
+    static Rect safeArea();  // pixels, origin bottom left
+    static void SetSize(int w, int h);     // the window or headless surface
+    static void SetSafeArea(Rect r);       // default: the whole screen
+    enum class Orientation { Portrait, Landscape };
+    static void SetOrientation(Orientation o) { _orientation = o; }
+    static Orientation orientation() { return _orientation; }
+
+private:
+    static inline Orientation _orientation = Orientation::Portrait;
+};
+
+class Application {
+public:
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
+    static void Quit();               // the main loop ends after this frame
+    static bool quitRequested();
+    static void OpenURL(const std::string& url);  // logs; the desktop build hands it to xdg-open
+    static std::string systemLanguage();           // e.g. "en", "ja", "zh-Hans", from LANG
+};

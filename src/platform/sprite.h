@@ -1,0 +1,33 @@
+#pragma once
+// A sprite: an image (vector SVG or raster PNG from assets/, or a flat
+// colour) with a size in its own units. Vector images are rasterised at the
+// pixel size they are drawn at, so they stay sharp on every screen.
+
+#include <memory>
+#include <string>
+
+#include "platform/math.h"
+
+struct SpriteData;
+
+class Sprite {
+public:
+    Sprite() = default;
+    // Path relative to assets/, e.g. "sprites/cherry.svg". `size` is the
+    // sprite's extent in world units (or canvas units for UI); zero takes the
+    // image's own size at 100 pixels per unit.
+    static Sprite Load(const std::string& path, Vector2 size = {});
+    // SVG text given directly (templates that draw their own art).
+    static Sprite FromSvg(const std::string& key, const std::string& svgText, Vector2 size);
+    // A plain rectangle (no texture).
+    static Sprite Solid(Vector2 size);
+
+    bool valid() const { return _data != nullptr; }
+    Vector2 size() const;  // in its units
+    const std::string& key() const;  // path or key, for identity and screenshots
+    bool operator==(const Sprite& o) const { return _data == o._data; }
+    const SpriteData* data() const { return _data.get(); }
+
+private:
+    std::shared_ptr<const SpriteData> _data;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// Tweens on game time: scale, position, alpha, delayed calls. A tween dies
+// with its target (no callback then). Handles stay safe after the tween ends.
+
+#include <functional>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+class GameObject;
+class CanvasGroup;
+class Component;
+
+enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, OutBack, InOutSine };
+inline constexpr Ease kDefaultEase = Ease::OutQuad;
+
+enum class LoopType { Restart, Yoyo };
+
+using TweenId = uint64_t;
+
+class Tween {
+public:
+    Tween() = default;
+    explicit Tween(TweenId id) : _id(id) {}
+
+    Tween& SetEase(Ease e);
+    Tween& SetDelay(float seconds);
+    // loops: total plays (1 = once), -1 for endless.
+    Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
+    Tween& OnComplete(std::function<void()> fn);
+    Tween& SetUnscaled(bool unscaled = true);  // runs on real time (ignores time scale)
+
+    bool IsActive() const;
+    // Stops it; `complete` first jumps to the end value and runs OnComplete.
+    void Kill(bool complete = false);
+    TweenId id() const { return _id; }
+    explicit operator bool() const { return IsActive(); }
+
+private:
+    TweenId _id = 0;
+};
+
+namespace Tweens {
+
+Tween ScaleTo(GameObject* target, float uniform, float duration);  // z too
+Tween ScaleTo(GameObject* target, Vector3 to, float duration);
+Tween ScaleX(GameObject* target, float to, float duration);
+// World position (UI objects: through their anchored position).
+Tween MoveTo(GameObject* target, Vector3 to, float duration);
+Tween MoveY(GameObject* target, float y, float duration);
+// Local position (UI objects: anchored position, canvas units).
+Tween LocalMoveTo(GameObject* target, Vector3 to, float duration);
+Tween LocalMoveY(GameObject* target, float y, float duration);
+Tween Fade(CanvasGroup* target, float alpha, float duration);
+// Calls fn after `seconds` of game time; dies with `owner` if given.
+Tween DelayedCall(float seconds, std::function<void()> fn, Component* owner = nullptr);
+
+// Kills every tween on this object (without completing).
+void KillTarget(GameObject* target);
+void KillAll();
+int activeCount();
+// Advances every tween; called once per frame by the main loop.
+void Update(float scaledDeltaTime, float unscaledDeltaTime);
+
+float Evaluate(Ease e, float t);  // 0..1 -> eased 0..1
+
+}  // namespace Tweens

@@ -1,0 +1,149 @@
+#pragma once
+// UI basics: canvases scaled from a reference resolution, rectangles laid out
+// by anchors, images, text labels, canvas groups and pointer events.
+//
+// A canvas covers the screen; its units are reference pixels (1080 x 2640,
+// "expand": the whole reference area stays visible). World coordinates of UI
+// objects are screen pixels (origin bottom left). The layout pass owns
+// transform.localPosition of every object with a RectTransform: move UI
+// through anchoredPosition (tweens do this for you).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/sprite.h"
+
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;          // higher draws later and is hit first
+    bool drawBehindWorld = false;  // true: drawn before the cameras (a backdrop canvas)
+    Vector2 referenceResolution{1080, 2640};
+
+    float scaleFactor() const;  // screen pixels per canvas unit
+    void OnCreate() override;   // adds the canvas's RectTransform if missing
+    static std::vector<Canvas*> All();  // live canvases, draw order
+    void OnDestroy() override;
+};
+
+class RectTransform : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition;  // pivot relative to the anchors' reference point, canvas units
+    Vector2 sizeDelta{100, 100};  // size minus the anchors' span
+
+    // Stretch to fill the parent, with optional insets (left, bottom, right, top).
+    void Stretch(float l = 0, float b = 0, float r = 0, float t = 0);
+    void SetAnchors(Vector2 min, Vector2 max) { anchorMin = min, anchorMax = max; }
+
+    // Size and local rect (relative to the pivot) in canvas units.
+    Vector2 size() const;
+    Rect rect() const;
+    // Screen-pixel box of the four corners (rotation and scale included).
+    Rect ScreenRect() const;
+    Vector2 ScreenCenter() const { return ScreenRect().center(); }
+    // Sets anchoredPosition so the pivot lands on this screen point.
+    void SetScreenPosition(Vector2 screen);
+
+    // Recomputes localPosition of this subtree from the anchors (run each frame before draw and hit-test).
+    static void LayoutAll();
+};
+
+// Multiplies the alpha of everything below it; can stop hits.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+// Something drawn on a canvas.
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    bool raycastTarget = true;
+
+    float EffectiveAlpha() const;  // color.a x canvas group alphas above
+    Canvas* canvas() const;
+    RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+    void OnCreate() override;  // adds a RectTransform if missing
+};
+
+class Image : public Graphic {
+public:
+    Sprite sprite;               // none: a flat colour rectangle
+    bool preserveAspect = false;
+    float cornerRadius = 0;      // canvas units; rounded panels and buttons
+    Color outlineColor = Color::Clear();  // drawn when alpha > 0
+    float outlineWidth = 0;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+public:
+    Text() { raycastTarget = false; }
+    std::string text;  // UTF-8
+    float fontSize = 48;  // canvas units
+    bool bold = false;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool wrap = true;        // wrap at the rect's width
+    bool shrinkToFit = true; // scale down (to half at most) when it overflows the rect
+    // Font choice by locale code ("ja", "th", "zh-Hant", ...); empty follows Text::SetDefaultLocale.
+    std::string locale;
+    Color outlineColor = Color::Clear();
+    float outlineWidth = 0;
+
+    static void SetDefaultLocale(const std::string& code);
+    static const std::string& defaultLocale();
+};
+
+struct PointerEventData {
+    int pointerId = 0;
+    Vector2 position;       // screen pixels
+    Vector2 pressPosition;
+    Vector2 delta;
+    GameObject* pointerPress = nullptr;  // object that took the press
+    GameObject* hovered = nullptr;       // topmost hit under the pointer now
+};
+
+// Pointer interfaces: a component receives an event when it implements the
+// interface and is on the hit object or the nearest ancestor that does.
+class PointerDownHandler {
+public:
+    virtual ~PointerDownHandler() = default;
+    virtual void OnPointerDown(const PointerEventData&) = 0;
+};
+class PointerUpHandler {
+public:
+    virtual ~PointerUpHandler() = default;
+    virtual void OnPointerUp(const PointerEventData&) = 0;
+};
+class PointerClickHandler {
+public:
+    virtual ~PointerClickHandler() = default;
+    virtual void OnPointerClick(const PointerEventData&) = 0;
+};
+class DragHandler {
+public:
+    virtual ~DragHandler() = default;
+    virtual void OnBeginDrag(const PointerEventData&) {}
+    virtual void OnDrag(const PointerEventData&) = 0;
+    virtual void OnEndDrag(const PointerEventData&) {}
+};
+
+// Turns touch 0 into pointer events. Press: the topmost raycast target under
+// the touch (front to back) picks the down handler. Release: up goes to the
+// pressed object even off it; click only when released over the same object.
+class EventSystem {
+public:
+    static void Process();
+    // Topmost raycast target under a screen point, or null.
+    static GameObject* RaycastTop(Vector2 screen);
+    static GameObject* currentPress();
+    static void Reset();
+};
