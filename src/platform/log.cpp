@@ -29,9 +29,15 @@ void LogError(std::string_view line) {
     else
         std::fprintf(stderr, "error: %.*s\n", int(line.size()), line.data());
 }
-void SetEnabled(bool enabled) { gEnabled = enabled; }
-bool Enabled() { return gEnabled; }
-void SetEcho(bool toStderr) { gEcho = toStderr; }
+void SetEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+bool Enabled() {
+    return gEnabled;
+}
+void SetEcho(bool toStderr) {
+    gEcho = toStderr;
+}
 std::vector<std::string> TakeLines() {
     std::vector<std::string> out;
     out.swap(gLines);

@@ -14,7 +14,7 @@ void LogError(std::string_view line);
 
 void SetEnabled(bool enabled);  // off: Log/LogWarning drop lines; LogError still goes to stderr
 bool Enabled();
-void SetEcho(bool toStderr);    // the desktop build echoes lines to stderr; headless runs do not
+void SetEcho(bool toStderr);  // the desktop build echoes lines to stderr; headless runs do not
 
 // Lines logged since the last call (all three levels, when enabled).
 std::vector<std::string> TakeLines();

@@ -10,8 +10,12 @@ std::unordered_map<ObjectId, Object*>& Registry() {
 }
 }  // namespace
 
-Object::Object() : _id(gNextId++) { Registry().emplace(_id, this); }
-Object::~Object() { Registry().erase(_id); }
+Object::Object() : _id(gNextId++) {
+    Registry().emplace(_id, this);
+}
+Object::~Object() {
+    Registry().erase(_id);
+}
 
 Object* Object::Find(ObjectId id) {
     auto& r = Registry();

@@ -18,7 +18,7 @@ struct Affine {
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, p.x, p.y, p.z};
     }
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+        return {a * o.a + c * o.b,        b * o.a + d * o.b,        a * o.c + c * o.d, b * o.c + d * o.d,
                 a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty, tz + o.tz};
     }
     Vector3 Apply(Vector3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, p.z + tz}; }
@@ -49,7 +49,9 @@ void Transform::SetLocalScale(Vector3 s) {
     _localScale = s;
     ++_version;
 }
-Transform* Transform::parent() const { return _owner->parent() ? &_owner->parent()->transform : nullptr; }
+Transform* Transform::parent() const {
+    return _owner->parent() ? &_owner->parent()->transform : nullptr;
+}
 
 Vector3 Transform::position() const {
     const Transform* p = parent();
@@ -73,14 +75,20 @@ void Transform::SetRotation(float worldDegrees) {
     const Transform* p = parent();
     SetLocalRotation(p ? worldDegrees - p->rotation() : worldDegrees);
 }
-Vector3 Transform::TransformPoint(Vector3 local) const { return WorldMatrix(*this).Apply(local); }
-Vector3 Transform::InverseTransformPoint(Vector3 world) const { return WorldMatrix(*this).ApplyInverse(world); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    return WorldMatrix(*this).Apply(local);
+}
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    return WorldMatrix(*this).ApplyInverse(world);
+}
 
 // ---------------------------------------------------------------- Component
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return _gameObject->transform; }
+Transform& Component::transform() const {
+    return _gameObject->transform;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
@@ -159,7 +167,9 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Scene::Get().OnComponentAttached(raw);
 }
 
-GameObject* GameObject::Find(std::string_view name) { return Scene::Get().Find(name); }
+GameObject* GameObject::Find(std::string_view name) {
+    return Scene::Get().Find(name);
+}
 
 // ---------------------------------------------------------------- Scene
 
@@ -223,7 +233,8 @@ void Scene::OnComponentAttached(Component* c) {
 }
 
 void Scene::RefreshEnabled(Component* c) {
-    bool should = c->_created && c->_enabled && !c->_gameObject->_building && c->_gameObject->activeInHierarchy();
+    bool should =
+        c->_created && c->_enabled && !c->_gameObject->_building && c->_gameObject->activeInHierarchy();
     if (should == c->_enabledState) return;
     c->_enabledState = should;
     if (should)

@@ -208,6 +208,10 @@ T* Component::GetComponent() const {
 struct Template {
     std::string name;
     std::function<void(GameObject& root)> build;
+
+    Template() = default;
+    Template(std::string n, std::function<void(GameObject& root)> b)
+        : name(std::move(n)), build(std::move(b)) {}
     virtual ~Template() = default;
 };
 using TemplateRef = std::shared_ptr<const Template>;
@@ -263,5 +267,9 @@ private:
 inline GameObject* Instantiate(const Template& t, GameObject* parent = nullptr) {
     return Scene::Get().Instantiate(t, parent);
 }
-inline void Destroy(GameObject* o) { Scene::Get().Destroy(o); }
-inline void DestroyImmediate(GameObject* o) { Scene::Get().DestroyImmediate(o); }
+inline void Destroy(GameObject* o) {
+    Scene::Get().Destroy(o);
+}
+inline void DestroyImmediate(GameObject* o) {
+    Scene::Get().DestroyImmediate(o);
+}

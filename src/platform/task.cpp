@@ -22,7 +22,9 @@ TaskId gNextId = 1;
 std::vector<TaskId> gRunning;
 std::vector<TaskId> gStopRequested;
 
-bool IsRunningNow(TaskId id) { return std::find(gRunning.begin(), gRunning.end(), id) != gRunning.end(); }
+bool IsRunningNow(TaskId id) {
+    return std::find(gRunning.begin(), gRunning.end(), id) != gRunning.end();
+}
 std::vector<Entry> gTasks;  // start order; ended tasks are erased
 
 Entry* FindEntry(TaskId id) {
@@ -33,10 +35,14 @@ Entry* FindEntry(TaskId id) {
 
 bool Ready(const Task::promise_type& p) {
     switch (p.wait) {
-        case Task::WaitKind::None: return true;
-        case Task::WaitKind::NextFrame: return Time::frameCount() > p.waitFrame;
-        case Task::WaitKind::Until: return Time::time() >= p.waitUntil;
-        case Task::WaitKind::OtherTask: return FindEntry(p.waitTask) == nullptr;
+        case Task::WaitKind::None:
+            return true;
+        case Task::WaitKind::NextFrame:
+            return Time::frameCount() > p.waitFrame;
+        case Task::WaitKind::Until:
+            return Time::time() >= p.waitUntil;
+        case Task::WaitKind::OtherTask:
+            return FindEntry(p.waitTask) == nullptr;
     }
     return true;
 }
@@ -88,8 +94,12 @@ void Seconds::await_suspend(Task::Handle h) const {
     h.promise().waitUntil = Time::time() + seconds;
 }
 
-bool TaskHandle::IsRunning() const { return _id && FindEntry(_id) != nullptr; }
-void TaskHandle::Stop() const { Remove(_id); }
+bool TaskHandle::IsRunning() const {
+    return _id && FindEntry(_id) != nullptr;
+}
+void TaskHandle::Stop() const {
+    Remove(_id);
+}
 
 TaskHandle TaskScheduler::Start(Component* owner, Task task) {
     Task::Handle h = task.Release();
@@ -117,10 +127,14 @@ void TaskScheduler::Tick() {
     }
 }
 
-size_t TaskScheduler::RunningCount() { return gTasks.size(); }
+size_t TaskScheduler::RunningCount() {
+    return gTasks.size();
+}
 
 void TaskScheduler::StopAll() {
     while (!gTasks.empty()) Remove(gTasks.back().id);
 }
 
-TaskHandle Component::StartTask(Task task) { return TaskScheduler::Start(this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) {
+    return TaskScheduler::Start(this, std::move(task));
+}

@@ -28,9 +28,9 @@ public:
     enum class WaitKind : uint8_t { None, NextFrame, Until, OtherTask };
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        int64_t waitFrame = 0;   // NextFrame: the frame it suspended in
-        double waitUntil = 0;    // Until: game time to reach
-        TaskId waitTask = 0;     // OtherTask: the task to outlive
+        int64_t waitFrame = 0;  // NextFrame: the frame it suspended in
+        double waitUntil = 0;   // Until: game time to reach
+        TaskId waitTask = 0;    // OtherTask: the task to outlive
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
