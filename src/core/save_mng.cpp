@@ -8,7 +8,9 @@
 
 namespace {
 
-PrefsStore& Prefs() { return PrefsStore::Current(); }
+PrefsStore& Prefs() {
+    return PrefsStore::Current();
+}
 
 template <class N>
 std::string ToText(N value) {
@@ -23,21 +25,35 @@ void SaveMng::Store(std::string_view key, std::string_view text) {
     Prefs().SetString(EncryptKey(key), EncryptValue(text));
 }
 
-bool SaveMng::HasKey(std::string_view key) { return Prefs().HasKey(EncryptKey(key)); }
+bool SaveMng::HasKey(std::string_view key) {
+    return Prefs().HasKey(EncryptKey(key));
+}
 
 std::string SaveMng::LoadAndDecryptValue(std::string_view key) {
     return DecryptValue(Prefs().GetString(EncryptKey(key), ""));
 }
 
-void SaveMng::DeleteAll() { Prefs().DeleteAll(); }
+void SaveMng::DeleteAll() {
+    Prefs().DeleteAll();
+}
 
-void SaveMng::Save(std::string_view key, int32_t value) { Store(key, ToText(value)); }
-void SaveMng::Save(std::string_view key, uint32_t value) { Store(key, ToText(value)); }
+void SaveMng::Save(std::string_view key, int32_t value) {
+    Store(key, ToText(value));
+}
+void SaveMng::Save(std::string_view key, uint32_t value) {
+    Store(key, ToText(value));
+}
 // Shortest text that reads back to the same float, in the C locale whatever
 // the user's: 0.5 is "0.5", 1 is "1".
-void SaveMng::Save(std::string_view key, float value) { Store(key, ToText(value)); }
-void SaveMng::Save(std::string_view key, std::string_view value) { Store(key, value); }
-void SaveMng::Save(std::string_view key, bool value) { Store(key, value ? "True" : ""); }
+void SaveMng::Save(std::string_view key, float value) {
+    Store(key, ToText(value));
+}
+void SaveMng::Save(std::string_view key, std::string_view value) {
+    Store(key, value);
+}
+void SaveMng::Save(std::string_view key, bool value) {
+    Store(key, value ? "True" : "");
+}
 
 std::string_view SaveMng::Trim(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n\f\v";
@@ -57,15 +73,16 @@ void SaveMng::LogUnparsable(std::string_view key, std::string_view kind, std::st
     constexpr size_t kShown = 80;  // a damaged record can be kilobytes long
     std::string shown(text.substr(0, kShown));
     if (text.size() > kShown) shown += "...";
-    Debug::LogWarning("SaveMng: stored value of " + std::string(key) + " is not a valid " + std::string(kind) +
-                      " (\"" + shown + "\"); using the default");
+    Debug::LogWarning("SaveMng: stored value of " + std::string(key) + " is not a valid " +
+                      std::string(kind) + " (\"" + shown + "\"); using the default");
 }
 
 int32_t SaveMng::Load(std::string_view key, int32_t defaultValue) {
     std::string text = LoadAndDecryptValue(key);
     if (text.empty()) return defaultValue;
     int64_t n = 0;
-    if (ParseInteger(text, n) && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+    if (ParseInteger(text, n) && n >= std::numeric_limits<int32_t>::min() &&
+        n <= std::numeric_limits<int32_t>::max())
         return int32_t(n);
     LogUnparsable(key, "32-bit integer", text);
     return defaultValue;

@@ -125,23 +125,19 @@ struct PrefsStore::Impl {
             Close();
             return OpenResult::Unusable;
         }
+        // Checks first and changes after, so that a file we are going to move
+        // aside reaches its new name exactly as we found it.
         bool onDisk = file != ":memory:";
-        std::string mode, check;
-        if (onDisk) {
-            // WAL keeps a reader from blocking the writer of a second copy;
-            // FULL syncs the WAL at every commit so a power cut loses nothing.
-            if ((rc = Exec("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK ||
-                (rc = Exec("PRAGMA synchronous=FULL")) != SQLITE_OK ||
-                (rc = Exec("PRAGMA quick_check", &check)) != SQLITE_OK) {
-                Fail(rc, kind);
-                Close();
-                return kind;
-            }
-            if (check != "ok") {
-                lastError = "quick_check: " + check;
-                Close();
-                return OpenResult::Damaged;
-            }
+        std::string check;
+        if (onDisk && (rc = Exec("PRAGMA quick_check", &check)) != SQLITE_OK) {
+            Fail(rc, kind);
+            Close();
+            return kind;
+        }
+        if (onDisk && check != "ok") {
+            lastError = "quick_check: " + check;
+            Close();
+            return OpenResult::Damaged;
         }
         rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
         if (rc == SQLITE_OK) rc = set.Prepare(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)");
@@ -154,6 +150,14 @@ struct PrefsStore::Impl {
             // A database whose prefs table has another shape is as useless to
             // us as a damaged one.
             if ((rc & 0xff) == SQLITE_ERROR) kind = OpenResult::Damaged;
+            Close();
+            return kind;
+        }
+        // WAL keeps a reader from blocking the writer of a second copy; FULL
+        // syncs the WAL at every commit, so a power cut loses nothing.
+        if (onDisk && ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK ||
+                       (rc = Exec("PRAGMA synchronous=FULL")) != SQLITE_OK)) {
+            Fail(rc, kind);
             Close();
             return kind;
         }
@@ -184,10 +188,12 @@ struct PrefsStore::Impl {
         for (const char* flags : {"", "?immutable=1"}) {
             sqlite3* ro = nullptr;
             std::string uri = "file:" + file + flags;
-            if (sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            if (sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+                SQLITE_OK) {
                 sqlite3_stmt* s = nullptr;
                 if (sqlite3_prepare_v2(ro, "SELECT key, value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
-                    while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(ColumnText(s, 0), ColumnText(s, 1));
+                    while (sqlite3_step(s) == SQLITE_ROW)
+                        rows.emplace_back(ColumnText(s, 0), ColumnText(s, 1));
                     sqlite3_finalize(s);
                 }
             }
@@ -199,7 +205,8 @@ struct PrefsStore::Impl {
 
     void ConnectMemory() {
         path.clear();
-        if (Connect(":memory:") != OpenResult::Ok) Debug::LogError("PrefsStore: no in-memory store: " + lastError);
+        if (Connect(":memory:") != OpenResult::Ok)
+            Debug::LogError("PrefsStore: no in-memory store: " + lastError);
     }
 
     bool OpenDir(const std::string& dir) {
@@ -268,13 +275,21 @@ struct PrefsStore::Impl {
     }
 };
 
-PrefsStore::PrefsStore() : _impl(std::make_unique<Impl>()) { _impl->ConnectMemory(); }
+PrefsStore::PrefsStore() : _impl(std::make_unique<Impl>()) {
+    _impl->ConnectMemory();
+}
 PrefsStore::~PrefsStore() = default;
 
-bool PrefsStore::Open(const std::string& dir) { return _impl->OpenDir(dir); }
-void PrefsStore::OpenInMemory() { _impl->ConnectMemory(); }
+bool PrefsStore::Open(const std::string& dir) {
+    return _impl->OpenDir(dir);
+}
+void PrefsStore::OpenInMemory() {
+    _impl->ConnectMemory();
+}
 
-void PrefsStore::SetString(std::string_view key, std::string_view value) { _impl->Write(key, value); }
+void PrefsStore::SetString(std::string_view key, std::string_view value) {
+    _impl->Write(key, value);
+}
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
     if (!_impl->get) return std::string(defaultValue);
@@ -310,8 +325,12 @@ std::vector<std::string> PrefsStore::Keys() const {
     return out;
 }
 
-bool PrefsStore::IsPersistent() const { return !_impl->path.empty(); }
-const std::string& PrefsStore::Path() const { return _impl->path; }
+bool PrefsStore::IsPersistent() const {
+    return !_impl->path.empty();
+}
+const std::string& PrefsStore::Path() const {
+    return _impl->path;
+}
 
 std::string PrefsStore::DurabilityMode() const {
     if (!_impl->db) return "none";
@@ -333,7 +352,9 @@ PrefsStore& PrefsStore::Current() {
     return memoryStore;
 }
 
-void PrefsStore::SetCurrent(PrefsStore* store) { gCurrent = store; }
+void PrefsStore::SetCurrent(PrefsStore* store) {
+    gCurrent = store;
+}
 
 std::string DefaultDataDir() {
     // Relative XDG paths are to be ignored, as the base-directory rules say.

@@ -1,0 +1,112 @@
+// Preferences store: durable writes per second, and the start-up read of the
+// twenty keys the loader asks for. Runs on a directory beside the build (not
+// /tmp, which may be memory) unless ORCHARD_BENCH_DIR names another.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "platform/log.h"
+#include "platform/prefs_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BenchDir(const char* name) {
+    const char* base = std::getenv("ORCHARD_BENCH_DIR");
+    fs::path dir = fs::path(base ? base : fs::current_path().string()) /
+                   ("bench-prefs-" + std::to_string(getpid())) / name;
+    fs::remove_all(dir);
+    return dir.string();
+}
+
+const std::string_view kLoaderKeys[] = {
+    Consts::SAVE_SETTING_BGM_MUTE,
+    Consts::SAVE_SETTING_SE_MUTE,
+    Consts::SAVE_SETTING_BGM_VOLUME,
+    Consts::SAVE_SETTING_SE_VOLUME,
+    Consts::SAVE_SETTING_INFO,
+    Consts::SAVE_LANGUAGE,
+    Consts::SAVE_USER_ID,
+    Consts::SAVE_USER_NAME,
+    Consts::SAVE_BEST_SCORE,
+    Consts::SAVE_MY_RECORD_LIST,
+    Consts::SAVE_CHANGE_BLOCK_NUM_INFO,
+    Consts::SAVE_ADS_INFO,
+    Consts::SAVE_LAST_WATCH_ADS_TIME,
+    Consts::SAVE_UNLOCK_INFO,
+    Consts::SAVE_AVATAR_INFO,
+    Consts::SAVE_SINGLE_MODE_RECORD,
+    Consts::SAVE_SETTING_BGM_VOLUME_PRE_MUTE,
+    Consts::SAVE_SETTING_SE_VOLUME_PRE_MUTE,
+    Consts::SAVE_GAME_MODE,
+    "save_spare_key",
+};
+
+void BM_DurableWrite(benchmark::State& state) {
+    PrefsStore store;
+    if (!store.Open(BenchDir("write"))) state.SkipWithError("no store on disk");
+    state.SetLabel(store.DurabilityMode());
+    int64_t i = 0;
+    for (auto _ : state) store.SetString("save_best_score", std::to_string(++i));
+    state.SetItemsProcessed(state.iterations());
+    fs::remove_all(fs::path(store.Path()).parent_path().parent_path());
+}
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_WriteInMemory(benchmark::State& state) {
+    PrefsStore store;
+    int64_t i = 0;
+    for (auto _ : state) store.SetString("save_best_score", std::to_string(++i));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteInMemory)->Unit(benchmark::kMicrosecond);
+
+// The twenty keys through SaveMng's readers, as the loader does at start-up.
+void BM_ReadTwentyKeys(benchmark::State& state) {
+    PrefsStore store;
+    if (!store.Open(BenchDir("read"))) state.SkipWithError("no store on disk");
+    PrefsStore::SetCurrent(&store);
+    for (std::string_view k : kLoaderKeys) SaveMng::Save(k, std::string(200, 'A'));
+    SaveMng::Save(Consts::SAVE_BEST_SCORE, uint32_t{9'999'999});
+    SaveMng::Save(Consts::SAVE_SETTING_BGM_VOLUME, 0.5f);
+    size_t bytes = 0;
+    for (auto _ : state)
+        for (std::string_view k : kLoaderKeys) bytes += SaveMng::LoadAndDecryptValue(k).size();
+    benchmark::DoNotOptimize(bytes);
+    state.SetItemsProcessed(state.iterations() * int64_t(std::size(kLoaderKeys)));
+    PrefsStore::SetCurrent(nullptr);
+    fs::remove_all(fs::path(store.Path()).parent_path().parent_path());
+}
+BENCHMARK(BM_ReadTwentyKeys)->Unit(benchmark::kMicrosecond);
+
+// Opening the store at start-up, integrity check included.
+void BM_Open(benchmark::State& state) {
+    std::string dir = BenchDir("open");
+    {
+        PrefsStore seed;
+        seed.Open(dir);
+        for (std::string_view k : kLoaderKeys) seed.SetString(k, std::string(200, 'A'));
+    }
+    for (auto _ : state) {
+        PrefsStore store;
+        benchmark::DoNotOptimize(store.Open(dir));
+    }
+    fs::remove_all(fs::path(dir).parent_path());
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Debug::SetEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

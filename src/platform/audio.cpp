@@ -1,0 +1,369 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/log.h"
+
+struct AudioClip::Chunk {
+    Mix_Chunk* mix = nullptr;
+};
+
+// Process-wide state of the device; main thread only, except `limiter`,
+// which only the mixer's thread touches while the device is open.
+struct AudioRegistry {
+    bool initialised = false;
+    bool device = false;
+    uint32_t generation = 1;  // bumped when the device closes, so old channel numbers are dropped
+    double now = 0;
+    int frequency = 0;
+    int channels = 0;
+    std::vector<bool> channelUsed;
+    std::vector<AudioClip*> clips;
+    std::unique_ptr<Audio::Limiter> limiter;
+
+    static AudioRegistry& Get() {
+        static AudioRegistry r;
+        return r;
+    }
+
+    int ClaimChannel() {
+        auto it = std::find(channelUsed.begin(), channelUsed.end(), false);
+        if (it == channelUsed.end()) {
+            size_t grown = std::max<size_t>(channelUsed.size() * 2, Audio::MIN_CHANNELS);
+            // Growing keeps the channels that are playing.
+            Mix_AllocateChannels(int(grown));
+            channelUsed.resize(grown, false);
+            it = std::find(channelUsed.begin(), channelUsed.end(), false);
+        }
+        *it = true;
+        return int(it - channelUsed.begin());
+    }
+    void ReleaseChannel(int ch) {
+        if (ch >= 0 && size_t(ch) < channelUsed.size()) channelUsed[size_t(ch)] = false;
+    }
+
+    void Forget(AudioClip* clip) { std::erase(clips, clip); }
+    // The chunks belong to the device's format; without it they go.
+    void SilenceClips() {
+        for (AudioClip* clip : clips) {
+            Mix_FreeChunk(clip->_chunk->mix);
+            delete clip->_chunk;
+            clip->_chunk = nullptr;
+        }
+        clips.clear();
+    }
+
+    static void PostMix(void*, Uint8* stream, int len) {
+        AudioRegistry& r = Get();
+        if (!r.limiter || r.channels <= 0) return;
+        int frames = len / int(sizeof(float)) / r.channels;
+        r.limiter->Process(reinterpret_cast<float*>(stream), frames, r.channels);
+    }
+};
+
+namespace {
+
+std::string AssetDir() {
+    return ORCHARD_ASSET_DIR;
+}
+
+uint32_t ReadLe32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+// Length of an Ogg Vorbis stream without decoding it: the last page's
+// granule position counts samples, the identification header gives the rate.
+bool OggVorbisLength(const std::string& path, double& seconds) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t rate = 0;
+    int64_t lastGranule = -1;
+    size_t pos = 0;
+    while (pos + 27 <= data.size()) {
+        const unsigned char* page = data.data() + pos;
+        if (std::memcmp(page, "OggS", 4) != 0) return false;
+        size_t segments = page[26];
+        if (pos + 27 + segments > data.size()) return false;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += page[27 + i];
+        const unsigned char* packet = page + 27 + segments;
+        if (pos + 27 + segments + body > data.size()) return false;
+        if (rate == 0) {
+            if (body < 16 || packet[0] != 1 || std::memcmp(packet + 1, "vorbis", 6) != 0) return false;
+            rate = ReadLe32(packet + 12);
+        }
+        int64_t granule = 0;
+        for (int i = 7; i >= 0; --i) granule = granule << 8 | page[6 + i];
+        if (granule >= 0) lastGranule = std::max(lastGranule, granule);
+        pos += 27 + segments + body;
+    }
+    if (rate == 0 || lastGranule < 0) return false;
+    seconds = double(lastGranule) / rate;
+    return true;
+}
+
+std::vector<unsigned char> WavBytes(std::span<const int16_t> samples, int rate, int channels) {
+    uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::vector<unsigned char> out(44 + dataBytes);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint32_t v) {
+        out[at] = (unsigned char)v;
+        out[at + 1] = (unsigned char)(v >> 8);
+    };
+    std::memcpy(out.data(), "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, uint32_t(channels));
+    put32(24, uint32_t(rate));
+    put32(28, uint32_t(rate * channels * 2));
+    put16(32, uint32_t(channels * 2));
+    put16(34, 16);
+    std::memcpy(out.data() + 36, "data", 4);
+    put32(40, dataBytes);
+    for (size_t i = 0; i < samples.size(); ++i) put16(44 + 2 * i, uint16_t(samples[i]));
+    return out;
+}
+
+double ChunkLength(const Mix_Chunk* chunk) {
+    AudioRegistry& r = AudioRegistry::Get();
+    int bytesPerFrame = int(sizeof(float)) * r.channels;
+    return r.frequency > 0 ? double(chunk->alen) / bytesPerFrame / r.frequency : 0;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, double length, Chunk* chunk)
+    : _name(std::move(name)), _length(length), _chunk(chunk) {
+    if (_chunk) AudioRegistry::Get().clips.push_back(this);
+}
+
+AudioClip::~AudioClip() {
+    if (!_chunk) return;
+    AudioRegistry::Get().Forget(this);
+    Mix_FreeChunk(_chunk->mix);  // also halts any channel still playing it
+    delete _chunk;
+}
+
+bool AudioClip::Audible() const {
+    return _chunk != nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+    std::string name = std::filesystem::path(path).stem().string();
+    if (AudioRegistry::Get().device) {
+        Mix_Chunk* mix = Mix_LoadWAV(path.c_str());
+        if (!mix) {
+            Debug::LogWarning("Audio: cannot load " + path + ": " + Mix_GetError());
+            return nullptr;
+        }
+        double length = ChunkLength(mix);
+        return std::shared_ptr<AudioClip>(new AudioClip(name, length, new Chunk{mix}));
+    }
+    // No device: only the length matters.
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+        int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+        double length = bytesPerFrame > 0 && spec.freq > 0 ? double(len) / bytesPerFrame / spec.freq : 0;
+        SDL_FreeWAV(buf);
+        return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
+    }
+    if (double length = 0; OggVorbisLength(path, length))
+        return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
+    Debug::LogWarning("Audio: cannot load " + path + ": not a WAV or Ogg Vorbis file");
+    return nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioClip::LoadAsset(std::string_view name) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(AssetDir()) / "audio";
+    for (const char* ext : {".wav", ".ogg"}) {
+        fs::path p = dir / (std::string(name) + ext);
+        if (std::error_code ec; fs::exists(p, ec)) return Load(p.string());
+    }
+    Debug::LogWarning("Audio: no clip named " + std::string(name) + " in " + dir.string());
+    return nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::span<const int16_t> samples, int sampleRate, int channels,
+                                              std::string name) {
+    if (sampleRate <= 0 || channels <= 0) return nullptr;
+    double length = double(samples.size() / size_t(channels)) / sampleRate;
+    if (!AudioRegistry::Get().device) return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
+    std::vector<unsigned char> wav = WavBytes(samples, sampleRate, channels);
+    Mix_Chunk* mix = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    if (!mix) {
+        Debug::LogWarning("Audio: cannot use PCM clip " + name + ": " + Mix_GetError());
+        return nullptr;
+    }
+    return std::shared_ptr<AudioClip>(new AudioClip(name, ChunkLength(mix), new Chunk{mix}));
+}
+
+AudioSource::AudioSource() = default;
+
+AudioSource::~AudioSource() {
+    Stop();
+    AudioRegistry& r = AudioRegistry::Get();
+    if (_channel >= 0 && _channelGeneration == r.generation) r.ReleaseChannel(_channel);
+}
+
+int AudioSource::Channel() {
+    AudioRegistry& r = AudioRegistry::Get();
+    if (!r.device) return -1;
+    if (_channel < 0 || _channelGeneration != r.generation) {
+        _channel = r.ClaimChannel();
+        _channelGeneration = r.generation;
+    }
+    return _channel;
+}
+
+void AudioSource::SetClip(AudioClipPtr clip) {
+    Stop();
+    _clip = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+    _volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    ApplyVolume();
+}
+
+void AudioSource::SetMute(bool mute) {
+    _mute = mute;
+    ApplyVolume();
+}
+
+void AudioSource::ApplyVolume() {
+    if (_channel < 0 || _channelGeneration != AudioRegistry::Get().generation || !AudioRegistry::Get().device)
+        return;
+    int v = _mute ? 0 : int(std::lround(_volume * Audio::CHANNEL_HEADROOM * MIX_MAX_VOLUME));
+    Mix_Volume(_channel, v);
+}
+
+void AudioSource::Play() {
+    if (!_clip) return;
+    _playing = true;
+    _playingLoop = _loop;
+    _startedAt = Audio::Now();
+    if (!_clip->_chunk || Channel() < 0) return;
+    ApplyVolume();
+    if (Mix_PlayChannel(_channel, _clip->_chunk->mix, _loop ? -1 : 0) < 0) {
+        Debug::LogWarning("Audio: cannot play " + _clip->Name() + ": " + Mix_GetError());
+        _playing = false;
+    }
+}
+
+void AudioSource::Stop() {
+    if (_playing && _channel >= 0 && _channelGeneration == AudioRegistry::Get().generation &&
+        AudioRegistry::Get().device)
+        Mix_HaltChannel(_channel);
+    _playing = false;
+}
+
+bool AudioSource::IsPlaying() const {
+    if (!_playing || !_clip) return false;
+    AudioRegistry& r = AudioRegistry::Get();
+    if (_clip->_chunk && r.device && _channel >= 0 && _channelGeneration == r.generation)
+        return Mix_Playing(_channel) != 0;
+    return _playingLoop || Audio::Now() - _startedAt < _clip->Length();
+}
+
+namespace Audio {
+
+bool Init(bool headless) {
+    AudioRegistry& r = AudioRegistry::Get();
+    if (r.initialised) return r.device;
+    r.initialised = true;
+    if (headless) {
+        Debug::Log("Audio: headless, no device");
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Debug::Log(std::string("Audio: no audio subsystem (") + SDL_GetError() + "); sounds run silent");
+        return false;
+    }
+    Mix_Init(MIX_INIT_OGG);
+    // Float mixing: the channels add up past 1.0 unclipped and the limiter
+    // brings the sum back before the device sees it.
+    constexpr int kRate = 44100, kChannels = 2;
+    if (Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, kChannels, 1024, nullptr, 0) != 0) {
+        Debug::Log(std::string("Audio: no device (") + Mix_GetError() + "); sounds run silent");
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&r.frequency, &format, &r.channels);
+    r.limiter = std::make_unique<Limiter>(r.frequency);
+    r.channelUsed.assign(size_t(Mix_AllocateChannels(MIN_CHANNELS)), false);
+    Mix_SetPostMix(format == AUDIO_F32SYS ? &AudioRegistry::PostMix : nullptr, nullptr);
+    r.device = true;
+    Debug::Log("Audio: device open, " + std::to_string(r.frequency) + " Hz, " + std::to_string(r.channels) +
+               " channels, " + std::to_string(r.channelUsed.size()) + " mixer channels");
+    return true;
+}
+
+void Shutdown() {
+    AudioRegistry& r = AudioRegistry::Get();
+    if (r.device) {
+        Mix_HaltChannel(-1);
+        Mix_SetPostMix(nullptr, nullptr);
+        r.SilenceClips();
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    r.limiter.reset();
+    r.channelUsed.clear();
+    r.device = false;
+    r.initialised = false;
+    ++r.generation;
+}
+
+bool HasDevice() {
+    return AudioRegistry::Get().device;
+}
+
+void Update(double unscaledNow) {
+    AudioRegistry::Get().now = unscaledNow;
+}
+double Now() {
+    return AudioRegistry::Get().now;
+}
+
+Limiter::Limiter(int sampleRate, float threshold, float releaseSeconds)
+    : _threshold(threshold),
+      _release(std::exp(-1.0f / (std::max(releaseSeconds, 1e-3f) * float(sampleRate)))) {}
+
+void Limiter::Process(float* samples, int frames, int channels) {
+    for (int f = 0; f < frames; ++f) {
+        float* frame = samples + size_t(f) * size_t(channels);
+        float peak = 0;
+        for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(frame[c]));
+        // The envelope never sits below the current peak, so the output
+        // never exceeds the threshold; it falls back slowly to avoid pumping.
+        _envelope = std::max(peak, _envelope * _release);
+        if (_envelope > _threshold) {
+            float g = _threshold / _envelope;
+            for (int c = 0; c < channels; ++c) frame[c] *= g;
+        }
+    }
+}
+
+float Limiter::Gain() const {
+    return _envelope > _threshold ? _threshold / _envelope : 1.0f;
+}
+
+}  // namespace Audio
