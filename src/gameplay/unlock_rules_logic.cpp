@@ -1,0 +1,41 @@
+#include "gameplay/unlock_rules_logic.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A stored count at the top of the range must not wrap to negative.
+int32_t Increment(int32_t n) {
+    return n == std::numeric_limits<int32_t>::max() ? n : n + 1;
+}
+
+}  // namespace
+
+void UnlockRules::FinishRound(UnLockInfo& info, uint32_t score) {
+    info.challengeCnt = Increment(info.challengeCnt);
+    Check(info, score);
+}
+
+void UnlockRules::Check(UnLockInfo& info, uint32_t score) {
+    for (const auto& t : SCORE_THRESHOLDS) {
+        if (score < t.score) break;
+        info.dinosaurUnlockDic.Set(t.kind, true);
+    }
+    if (info.challengeCnt >= STRAWBERRY_CHALLENGE_CNT)
+        info.dinosaurUnlockDic.Set(Consts::FruitsType::Strawberry, true);
+    if (info.challengeCnt >= PEACH_CHALLENGE_CNT) info.dinosaurUnlockDic.Set(Consts::FruitsType::Peach, true);
+    if (info.continuousLoginCnt >= PEACH_CONTINUOUS_LOGIN_CNT)
+        info.dinosaurUnlockDic.Set(Consts::FruitsType::Peach, true);
+}
+
+void UnlockRules::CountLogin(UnLockInfo& info, DateTime now) {
+    int64_t days = (now.Date().ticks - info.lastLoginDate.Date().ticks) / DateTime::TICKS_PER_DAY;
+    if (days == 0)
+        info.continuousLoginCnt = std::max(info.continuousLoginCnt, 1);  // today already counts as one
+    else if (days == 1)
+        info.continuousLoginCnt = std::max(Increment(info.continuousLoginCnt), 1);
+    else
+        info.continuousLoginCnt = 1;
+    info.lastLoginDate = now;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The avatar unlock rules and the login count as plain functions over the
+// UnLockInfo record, so the stage and start-up only have to call and save.
+// Rules only ever unlock; nothing locks an avatar again.
+
+#include <cstdint>
+
+#include "core/records.h"
+#include "platform/datetime.h"
+
+class UnlockRules {
+public:
+    UnlockRules() = delete;
+
+    // One unlock by the round's score: the thresholds are met from the lowest
+    // up and the walk stops at the first one the score does not reach.
+    struct ScoreThreshold {
+        uint32_t score;
+        Consts::FruitsType kind;
+    };
+    static constexpr ScoreThreshold SCORE_THRESHOLDS[] = {
+        {1000, Consts::FruitsType::Apple},  {1500, Consts::FruitsType::Cherry},
+        {2000, Consts::FruitsType::Grapes}, {2500, Consts::FruitsType::Melon},
+        {3000, Consts::FruitsType::Orange}, {3500, Consts::FruitsType::Peach},
+        {4000, Consts::FruitsType::Pear},   {4500, Consts::FruitsType::Watermelon},
+    };
+    static constexpr int32_t STRAWBERRY_CHALLENGE_CNT = 5;
+    static constexpr int32_t PEACH_CHALLENGE_CNT = 10;
+    static constexpr int32_t PEACH_CONTINUOUS_LOGIN_CNT = 3;
+
+    // The end of a round: challengeCnt + 1, then Check.
+    static void FinishRound(UnLockInfo& info, uint32_t score);
+    // Applies the score thresholds for `score`, then the round and login counts.
+    static void Check(UnLockInfo& info, uint32_t score);
+
+    // Counts a start-up at local time `now`: on the same calendar day as the
+    // last login the count stays, on the next day it grows by one, after any
+    // other gap (or a clock set back before the last login) it starts again
+    // at 1. lastLoginDate becomes `now`.
+    static void CountLogin(UnLockInfo& info, DateTime now);
+};
