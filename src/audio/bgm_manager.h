@@ -1,0 +1,49 @@
+#pragma once
+// Music: one looping track at a time on a single source.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/manager.h"
+#include "platform/audio.h"
+#include "platform/scene.h"
+
+class BGMManager : public Component, public Manager<BGMManager> {
+public:
+    struct SoundData {
+        std::string name;
+        AudioClipPtr audioClip;
+    };
+
+    // Scene values.
+    std::vector<SoundData> soundDatas;
+    float volumn = 0.5f;
+
+    void OnCreate() override;
+
+    // Registers `soundDatas` by name and makes the source.
+    void Init();
+    void SetVolumn(float inVolumn);
+    float GetVolumn() const { return volumn; }
+    void SetMute(bool mute);
+    bool IsMute() const { return _isMute; }
+    float PreMuteVol() const { return _preMuteVol; }
+    void SetPreMuteVol(float v) { _preMuteVol = v; }
+
+    // Restarts from the beginning, also when the same track already plays.
+    void Play(std::string_view name);
+    void Play(const AudioClipPtr& clip);
+    void Stop();
+
+    // Null before Init.
+    const AudioSource* Source() const { return audioSource.get(); }
+
+private:
+    std::unique_ptr<AudioSource> audioSource;
+    std::unordered_map<std::string, SoundData> soundDictionary;
+    bool _isMute = false;
+    float _preMuteVol = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A localised question with OK and cancel. OK only runs its callback (the
+// caller closes the dialog if the game goes on); every other way out closes
+// and runs the cancel callback.
+
+#include <functional>
+#include <string>
+
+#include "ui/abstract_dialog.h"
+#include "ui/custom_button.h"
+
+class Message2DialogMng : public AbstractDialog {
+public:
+    // Template values.
+    Ref<CustomButton> closeCustomButton;
+    Ref<CanvasGroup> canvasGroup;
+    Ref<CustomButton> cancelCustomButton;
+    Ref<CustomButton> okCustomButton;
+    Ref<GameObject> messageText;
+
+    std::string stringKey;
+    std::function<void()> onClickCancelCallback;
+    std::function<void()> onClickOkCallback;
+
+    void InitDialog() override;
+    bool SetDialogParam(const std::any& param) override;
+    void SetParameter(const std::string& param) { stringKey = param; }
+    void Event(DialogResult) {}
+    void OnClickOkButton();
+
+protected:
+    void OnClickCloseButton() override;
+
+private:
+    void ShowMessage();
+};

@@ -1,0 +1,35 @@
+#pragma once
+// One localised message and a button that closes it.
+
+#include <functional>
+#include <string>
+
+#include "ui/abstract_dialog.h"
+#include "ui/custom_button.h"
+
+class MessageDialogMng : public AbstractDialog {
+public:
+    // Template values.
+    Ref<CustomButton> closeCustomButton;
+    Ref<CanvasGroup> canvasGroup;
+    Ref<CustomButton> okCustomButton;
+    Ref<GameObject> messageText;  // carries the label with its LocalizeStringEvent
+
+    std::string stringKey;
+    std::function<void()> onClickCallback;  // after the close has started
+
+    void InitDialog() override;
+    bool SetDialogParam(const std::any& param) override;
+    void SetParameter(const std::string& param) { stringKey = param; }
+    void Event(DialogResult) {}
+    void OnClickCancelButton();
+
+protected:
+    void OnClickCloseButton() override {}
+
+private:
+    void ShowMessage();
+};
+
+// Shows `key` on the LocalizeStringEvent of `messageText`'s label.
+void ShowLocalizedMessage(GameObject* messageText, const std::string& key);

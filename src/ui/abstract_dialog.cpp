@@ -1,0 +1,99 @@
+#include "ui/abstract_dialog.h"
+
+#include "ui/background_mng.h"
+
+#if __has_include("gameplay/stage_display_mng.h")
+#include "gameplay/stage_display_mng.h"
+#define ORCHARD_HAS_STAGE 1
+#endif
+
+void AbstractDialog::OnOk() {
+    if (_closed) return;
+    if (FixDialog) FixDialog(DialogResult::OK);
+    _closed = true;
+    Destroy();
+}
+
+void AbstractDialog::OnCancel() {
+    if (_closed) return;
+    if (FixDialog) FixDialog(DialogResult::Cancel);
+    _closed = true;
+    Destroy();
+}
+
+void AbstractDialog::OnRetry() {
+    if (_closed) return;
+#ifdef ORCHARD_HAS_STAGE
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->Retry();
+#endif
+    _closed = true;
+    Destroy();
+}
+
+void AbstractDialog::OnClose(CanvasGroup* canvasGroup) {
+    if (_closing || _closed) return;
+    if (!canvasGroup) {
+        OnCloseNoAnimation();
+        return;
+    }
+    _closing = true;
+    _closeTween = Tweens::ScaleTo(&canvasGroup->gameObject(), CLOSE_SWELL_SCALE, CLOSE_SWELL_TIME)
+                      .OnComplete([self = Ref<AbstractDialog>(this), group = Ref<CanvasGroup>(canvasGroup)] {
+                          AbstractDialog* d = self.get();
+                          CanvasGroup* g = group.get();
+                          if (d && g) d->OnCloseCompleteFirst(g);
+                      });
+}
+
+void AbstractDialog::OnCloseCompleteFirst(CanvasGroup* canvasGroup) {
+    _closeTween = Tweens::ScaleTo(&canvasGroup->gameObject(), CLOSE_SHRINK_SCALE, CLOSE_SHRINK_TIME)
+                      .OnComplete([self = Ref<AbstractDialog>(this)] {
+                          if (AbstractDialog* d = self.get()) d->OnCloseCompleteLast();
+                      });
+}
+
+void AbstractDialog::OnCloseCompleteLast() {
+    Finish();
+}
+
+// Also cuts an animated close short: the removal and the callback still happen once.
+void AbstractDialog::OnCloseNoAnimation() {
+    if (_closed) return;
+    _closeTween.Kill();
+    Finish();
+}
+
+void AbstractDialog::Finish() {
+    if (_closed) return;
+    _closed = true;
+    _closing = false;
+    Destroy();
+    if (onClickCloseCallback) {
+        auto callback = onClickCloseCallback;  // the callback may replace the field
+        callback();
+    }
+}
+
+void AbstractDialog::RemoveWithoutCallback() {
+    if (_closed) return;
+    _closeTween.Kill();
+    _closed = true;
+    _closing = false;
+    Destroy();
+}
+
+void AbstractDialog::Destroy() {
+    ::Destroy(&gameObject());
+    // Only the overlay goes with the dialog, never a panel it was put under directly.
+    GameObject* parent = gameObject().parent();
+    if (parent && parent->GetComponent<BackGroundMng>()) ::Destroy(parent);
+}
+
+void AbstractDialog::SetParentBackGroundCloseCallBack() {
+    GameObject* parent = gameObject().parent();
+    BackGroundMng* background = parent ? parent->GetComponent<BackGroundMng>() : nullptr;
+    if (!background) return;
+    background->onClickCallback = [self = Ref<AbstractDialog>(this)] {
+        if (AbstractDialog* d = self.get()) d->RequestClose();
+    };
+}
