@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/log.h"
@@ -25,16 +26,15 @@ std::vector<Entry> Between(const ScoreRecordDic& map, int64_t fromTicks, int64_t
     return out;
 }
 
-// The key of the lowest-scoring entry that passes `take`, first in iteration
-// order on ties; false when none passes.
+// The lowest-scoring entry of `map` that `take` accepts, first in iteration
+// order on ties; null when it accepts none.
 template <class Pred>
-bool LowestKey(const ScoreRecordDic& map, Pred take, int32_t& key) {
-    const Entry* lowest = nullptr;
-    auto entries = map.Entries();
-    for (const auto& e : entries)
-        if (take(e) && (lowest == nullptr || e.second.second < lowest->second.second)) lowest = &e;
-    if (lowest != nullptr) key = lowest->first;
-    return lowest != nullptr;
+std::optional<int32_t> LowestKey(const ScoreRecordDic& map, Pred take) {
+    std::optional<Entry> lowest;
+    for (const auto& e : map.Entries())
+        if (take(e) && (!lowest || e.second.second < lowest->second.second)) lowest = e;
+    if (!lowest) return std::nullopt;
+    return lowest->first;
 }
 
 }  // namespace
@@ -70,14 +70,12 @@ int32_t ScoreRecords::Add(ScoreRecordDic& map, DateTime now, uint32_t score) {
     if (map.size() <= MAX_ENTRIES) return key;
 
     int64_t cutoff = now.ticks - DateTime::TICKS_PER_DAY;
-    int32_t victim = 0;
-    bool found = LowestKey(
-        map, [&](const Entry& e) { return e.second.first.ticks <= cutoff; }, victim);
-    // Nothing a day old: still keep the map bounded, but never drop the round
-    // that has just been played.
-    if (!found)
-        found = LowestKey(
-            map, [&](const Entry& e) { return e.first != key; }, victim);
-    if (found) map.Remove(victim);
+    auto isOld = [&](const Entry& e) { return e.second.first.ticks <= cutoff; };
+    auto isNotNew = [&](const Entry& e) { return e.first != key; };
+    // With nothing a day old the map is still kept bounded, but the round that
+    // has just been played is never the one dropped.
+    std::optional<int32_t> victim = LowestKey(map, isOld);
+    if (!victim) victim = LowestKey(map, isNotNew);
+    if (victim) map.Remove(*victim);
     return key;
 }

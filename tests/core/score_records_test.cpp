@@ -50,6 +50,20 @@ TEST(ScoreRecordsQuery, EqualScoresKeepIterationOrderIncludingReusedSlots) {
     EXPECT_EQ(Keys(ScoreRecords::LastToday(map, NOW)), (std::vector<int32_t>{1, 7, 2, 3}));
 }
 
+TEST(ScoreRecordsQuery, EqualScoresKeepIterationOrderInALongList) {
+    // Long enough that an unstable sort would shuffle equal scores.
+    ScoreRecordDic map;
+    for (int32_t k = 0; k < 100; ++k) map.Set(k, {NOW, uint32_t(k % 3)});
+    auto list = ScoreRecords::All(map);
+    ASSERT_EQ(list.size(), 100u);
+    for (size_t i = 1; i < list.size(); ++i) {
+        const auto& a = list[i - 1];
+        const auto& b = list[i];
+        ASSERT_GE(a.second.second, b.second.second);
+        if (a.second.second == b.second.second) ASSERT_LT(a.first, b.first) << "at " << i;
+    }
+}
+
 TEST(ScoreRecordsQuery, ResultIsIndependentOfTheMap) {
     auto map = MapOf({{0, {NOW, 5}}});
     auto list = ScoreRecords::All(map);
