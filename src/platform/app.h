@@ -13,16 +13,18 @@
 #include "platform/math.h"
 
 struct AppConfig {
-    bool headless = false;    // offscreen video, dummy audio, fixed clock
-    bool automation = false;  // JSON commands on stdin, answers on stdout
-    bool fixedClock = false;  // exactly 1/30 s per frame, no sleeping (implied by headless)
-    uint64_t seed = 0;        // 0: from the clock
-    int width = 0, height = 0;  // 0: 1080x2640 headless, a portrait window scaled to the display otherwise
+    bool headless = false;         // offscreen video, dummy audio, fixed clock
+    bool automation = false;       // JSON commands on stdin, answers on stdout (implies headless)
+    bool fixedClock = false;       // exactly 1/30 s per frame, no sleeping (implied by headless)
+    uint64_t seed = 0;             // 0: from the clock
+    int width = 0, height = 0;     // 0: 1080x2640 headless, a portrait window scaled to the display otherwise
     std::optional<Rect> safeArea;  // pixels, origin bottom left
-    std::string dataDir;      // empty: the user's XDG data directory
-    bool echoLog = true;      // debug log lines to stderr
+    std::string dataDir;           // empty: the user's XDG data directory
+    bool echoLog = true;           // debug log lines to stderr (Parse: desktop, or --log-stderr)
+    int frames = 0;                // > 0: Run ends after this many frames (headless benchmarks)
 
-    // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR.
+    // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR
+    // --frames N --log-stderr.
     // Unknown flags: false with a message in `error`.
     static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
 };

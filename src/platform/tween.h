@@ -9,6 +9,7 @@
 
 class GameObject;
 class CanvasGroup;
+class Graphic;
 class Component;
 
 enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, OutBack, InOutSine };
@@ -25,13 +26,14 @@ public:
 
     Tween& SetEase(Ease e);
     Tween& SetDelay(float seconds);
-    // loops: total plays (1 = once), -1 for endless.
+    // loops: total plays (1 = once; with Yoyo each way there or back is one), -1 for endless.
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
     Tween& OnComplete(std::function<void()> fn);
     Tween& SetUnscaled(bool unscaled = true);  // runs on real time (ignores time scale)
 
     bool IsActive() const;
-    // Stops it; `complete` first jumps to the end value and runs OnComplete.
+    // Stops it; `complete` first jumps to the end value (after the last loop;
+    // an endless tween to its target value) and runs OnComplete.
     void Kill(bool complete = false);
     TweenId id() const { return _id; }
     explicit operator bool() const { return IsActive(); }
@@ -52,10 +54,13 @@ Tween MoveY(GameObject* target, float y, float duration);
 Tween LocalMoveTo(GameObject* target, Vector3 to, float duration);
 Tween LocalMoveY(GameObject* target, float y, float duration);
 Tween Fade(CanvasGroup* target, float alpha, float duration);
+// The alpha of one image or label's colour.
+Tween Fade(Graphic* target, float alpha, float duration);
 // Calls fn after `seconds` of game time; dies with `owner` if given.
 Tween DelayedCall(float seconds, std::function<void()> fn, Component* owner = nullptr);
 
-// Kills every tween on this object (without completing).
+// Kills every tween on this object and its components (without completing);
+// delayed calls are not on an object.
 void KillTarget(GameObject* target);
 void KillAll();
 int activeCount();

@@ -1,0 +1,252 @@
+#include "platform/automation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "platform/ui.h"
+
+using nlohmann::json;
+
+namespace Automation {
+namespace {
+
+// Rejects a command with this message.
+struct CommandError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Frames a fed event may wait before it is applied (a press after a tap fed
+// in the same go waits one); more means something keeps the queue full.
+constexpr int kMaxFramesToApply = 8;
+
+std::string Dump(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json Fail(const std::string& error) {
+    return {{"ok", false}, {"error", error}};
+}
+
+const json& Field(const json& cmd, const char* name) {
+    auto it = cmd.find(name);
+    if (it == cmd.end()) throw CommandError(std::string("missing field \"") + name + "\"");
+    return *it;
+}
+
+std::string StringField(const json& cmd, const char* name) {
+    const json& v = Field(cmd, name);
+    if (!v.is_string()) throw CommandError(std::string("field \"") + name + "\" must be a string");
+    return v.get<std::string>();
+}
+
+float NumberField(const json& cmd, const char* name) {
+    const json& v = Field(cmd, name);
+    if (!v.is_number()) throw CommandError(std::string("field \"") + name + "\" must be a number");
+    return v.get<float>();
+}
+
+// The first active object of that name, else the first inactive one.
+GameObject* FindAny(const std::string& name) {
+    if (GameObject* o = GameObject::Find(name)) return o;
+    std::function<GameObject*(GameObject*)> visit = [&](GameObject* o) -> GameObject* {
+        if (o->name == name) return o;
+        for (GameObject* c : o->children())
+            if (GameObject* hit = visit(c)) return hit;
+        return nullptr;
+    };
+    for (GameObject* r : Scene::Get().roots())
+        if (GameObject* hit = visit(r)) return hit;
+    return nullptr;
+}
+
+GameObject* FindActive(const std::string& name) {
+    GameObject* o = GameObject::Find(name);
+    if (!o) throw CommandError("no active object named \"" + name + "\"");
+    return o;
+}
+
+Vector2 WorldToScreen(Vector3 world) {
+    Camera* cam = Camera::main();
+    return cam ? cam->WorldToScreenPoint(world).xy() : world.xy();
+}
+
+bool IsUi(const GameObject* o) {
+    return o->GetComponent<RectTransform>() != nullptr;
+}
+
+// Where a finger would press the object: the middle of its rectangle or sprite.
+Vector2 CenterOnScreen(GameObject* o) {
+    if (auto* rt = o->GetComponent<RectTransform>()) return rt->ScreenCenter();
+    if (auto* sr = o->GetComponent<SpriteRenderer>()) return WorldToScreen(sr->bounds().center);
+    return WorldToScreen(o->transform.position());
+}
+
+// Runs frames until everything fed so far has been applied (at least one).
+void FramesUntilApplied() {
+    int n = 0;
+    do {
+        App::Frame();
+    } while (Input::hasPendingEvents() && ++n < kMaxFramesToApply && !Application::quitRequested());
+}
+
+json FrameAnswer() {
+    return {{"ok", true}, {"frame", Time::frameCount()}};
+}
+
+json Frames(const json& cmd) {
+    int64_t n = 1;
+    if (cmd.contains("n")) {
+        const json& v = cmd["n"];
+        if (!v.is_number_integer() || v.get<int64_t>() < 0)
+            throw CommandError("field \"n\" must be a whole number >= 0");
+        n = v.get<int64_t>();
+    }
+    for (int64_t i = 0; i < n && !Application::quitRequested(); ++i) App::Frame();
+    return FrameAnswer();
+}
+
+json TouchCommand(const json& cmd) {
+    std::string phase = StringField(cmd, "phase");
+    Vector2 p{NumberField(cmd, "x"), NumberField(cmd, "y")};
+    if (phase == "down")
+        Input::FeedPointer(Input::PointerPhase::Down, p);
+    else if (phase == "move")
+        Input::FeedPointer(Input::PointerPhase::Move, p);
+    else if (phase == "up")
+        Input::FeedPointer(Input::PointerPhase::Up, p);
+    else
+        throw CommandError("phase must be down, move or up, not \"" + phase + "\"");
+    return {{"ok", true}};
+}
+
+json Click(const json& cmd) {
+    // Layout runs at the end of a frame; before the first one nothing is placed yet.
+    RectTransform::LayoutAll();
+    GameObject* o = FindActive(StringField(cmd, "name"));
+    Vector2 p = CenterOnScreen(o);
+    Input::FeedPointer(Input::PointerPhase::Down, p);
+    FramesUntilApplied();
+    Input::FeedPointer(Input::PointerPhase::Up, p);
+    FramesUntilApplied();
+    json answer = FrameAnswer();
+    answer["x"] = p.x;
+    answer["y"] = p.y;
+    return answer;
+}
+
+json Key(const json& cmd) {
+    std::string key = StringField(cmd, "key");
+    if (key != "escape") throw CommandError("unknown key \"" + key + "\" (only escape)");
+    Input::FeedBackKey();
+    FramesUntilApplied();
+    return FrameAnswer();
+}
+
+json Get(const json& cmd) {
+    std::string name = StringField(cmd, "name");
+    GameObject* o = FindAny(name);
+    if (!o) throw CommandError("no object named \"" + name + "\"");
+    Vector3 world = o->transform.position();
+    Vector2 screen = IsUi(o) ? world.xy() : WorldToScreen(world);
+    json answer = {{"ok", true},           {"active", o->activeInHierarchy()},
+                   {"x", world.x},         {"y", world.y},
+                   {"screen_x", screen.x}, {"screen_y", screen.y}};
+    Text* label = o->GetComponent<Text>();
+    if (!label) label = o->GetComponentInChildren<Text>(true);
+    answer["text"] = label ? json(label->text) : json(nullptr);
+    return answer;
+}
+
+json TreeOf(const GameObject* o) {
+    json children = json::array();
+    for (const GameObject* c : o->children()) children.push_back(TreeOf(c));
+    return {{"name", o->name}, {"active", o->activeInHierarchy()}, {"children", std::move(children)}};
+}
+
+json Tree() {
+    json roots = json::array();
+    for (const GameObject* r : Scene::Get().roots()) roots.push_back(TreeOf(r));
+    return {{"ok", true}, {"tree", std::move(roots)}};
+}
+
+json LogLines() {
+    return {{"ok", true}, {"lines", Debug::TakeLines()}};
+}
+
+json Screenshot(const json& cmd) {
+    std::string file = StringField(cmd, "file");
+    if (!App::Screenshot(file)) throw CommandError("could not write a screenshot to " + file);
+    return {{"ok", true}};
+}
+
+json Dispatch(const json& cmd, bool& quit) {
+    if (!cmd.is_object()) throw CommandError("a command is a JSON object");
+    std::string name = StringField(cmd, "cmd");
+    if (name == "frames") return Frames(cmd);
+    if (name == "touch") return TouchCommand(cmd);
+    if (name == "click") return Click(cmd);
+    if (name == "key") return Key(cmd);
+    if (name == "text") {
+        Input::FeedText(StringField(cmd, "text"));
+        return {{"ok", true}};
+    }
+    if (name == "text_end") {
+        Input::FeedTextEnd();
+        return {{"ok", true}};
+    }
+    if (name == "get") return Get(cmd);
+    if (name == "tree") return Tree();
+    if (name == "log") return LogLines();
+    if (name == "screenshot") return Screenshot(cmd);
+    if (name == "quit") {
+        quit = true;
+        Application::Quit();
+        return {{"ok", true}};
+    }
+    throw CommandError("unknown command \"" + name + "\"");
+}
+
+}  // namespace
+
+std::string Handle(const std::string& line, bool& quit) {
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded()) return Dump(Fail("malformed JSON"));
+    try {
+        return Dump(Dispatch(cmd, quit));
+    } catch (const CommandError& e) {
+        return Dump(Fail(e.what()));
+    } catch (const std::exception& e) {
+        // A fault inside the game while it ran the command; keep the channel alive.
+        Debug::LogError(std::string("automation command failed: ") + e.what());
+        return Dump(Fail(std::string("command failed: ") + e.what()));
+    }
+}
+
+void Run(std::FILE* in, std::FILE* out) {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    bool quit = false;
+    while (!quit && !Application::quitRequested()) {
+        ssize_t got = getline(&buffer, &capacity, in);
+        if (got < 0) break;  // end of input: quit cleanly
+        std::string line(buffer, size_t(got));
+        if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        std::string answer = Handle(line, quit);
+        std::fputs(answer.c_str(), out);
+        std::fputc('\n', out);
+        std::fflush(out);
+    }
+    std::free(buffer);
+}
+
+}  // namespace Automation

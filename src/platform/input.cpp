@@ -1,0 +1,152 @@
+#include "platform/input.h"
+
+#include <deque>
+
+namespace {
+
+struct Event {
+    enum class Kind { Pointer, Back, Text, Composition, TextEnd } kind;
+    Input::PointerPhase phase = Input::PointerPhase::Move;
+    Vector2 position;
+    std::string text;
+};
+
+std::deque<Event> gQueue;
+
+bool gHasTouch = false;  // touch 0 exists this frame (including its Ended frame)
+Touch gTouch;
+Vector2 gMouse;
+bool gBack = false;
+std::string gText;
+std::string gComposition;
+bool gTextEnded = false;
+
+bool TouchDown() {
+    return gHasTouch && gTouch.phase != TouchPhase::Ended && gTouch.phase != TouchPhase::Canceled;
+}
+
+}  // namespace
+
+int Input::touchCount() {
+    return gHasTouch ? 1 : 0;
+}
+Touch Input::GetTouch(int index) {
+    return index == 0 && gHasTouch ? gTouch : Touch{};
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && TouchDown();
+}
+Vector2 Input::mousePosition() {
+    return gMouse;
+}
+bool Input::backKeyDown() {
+    return gBack;
+}
+const std::string& Input::inputString() {
+    return gText;
+}
+const std::string& Input::compositionString() {
+    return gComposition;
+}
+bool Input::textEditEnded() {
+    return gTextEnded;
+}
+
+void Input::FeedPointer(PointerPhase phase, Vector2 screen) {
+    gQueue.push_back({Event::Kind::Pointer, phase, screen, {}});
+}
+void Input::FeedBackKey() {
+    gQueue.push_back({Event::Kind::Back, PointerPhase::Move, {}, {}});
+}
+void Input::FeedText(const std::string& utf8) {
+    gQueue.push_back({Event::Kind::Text, PointerPhase::Move, {}, utf8});
+}
+void Input::FeedComposition(const std::string& utf8) {
+    gQueue.push_back({Event::Kind::Composition, PointerPhase::Move, {}, utf8});
+}
+void Input::FeedTextEnd() {
+    gQueue.push_back({Event::Kind::TextEnd, PointerPhase::Move, {}, {}});
+}
+
+// Moves between two frames merge into one; a press or release is one frame's
+// change, so whatever follows it waits (in order) for the next frame. That way
+// a tap fed in one go still shows a Began frame and an Ended frame.
+void Input::BeginFrame() {
+    gBack = false;
+    gText.clear();
+    gTextEnded = false;
+    if (gHasTouch && !TouchDown()) gHasTouch = false;
+    Vector2 previous = gTouch.position;
+    bool changed = false;  // the touch began or ended this frame
+
+    while (!gQueue.empty()) {
+        Event& e = gQueue.front();
+        bool wait = false;
+        switch (e.kind) {
+            case Event::Kind::Pointer:
+                if (changed) {
+                    wait = true;
+                    break;
+                }
+                gMouse = e.position;
+                if (e.phase == PointerPhase::Down && !TouchDown()) {
+                    gHasTouch = true;
+                    gTouch = Touch{0, e.position, {}, TouchPhase::Began};
+                    previous = e.position;
+                    changed = true;
+                } else if (e.phase == PointerPhase::Up && TouchDown()) {
+                    gTouch.position = e.position;
+                    gTouch.phase = TouchPhase::Ended;
+                    changed = true;
+                } else if (TouchDown()) {
+                    gTouch.position = e.position;  // a move (or a repeated press) while held
+                }
+                break;
+            case Event::Kind::Back:
+                if (gBack) wait = true;
+                gBack = true;
+                break;
+            case Event::Kind::Text:
+                if (gTextEnded) {
+                    wait = true;
+                    break;
+                }
+                gText += e.text;
+                gComposition.clear();
+                break;
+            case Event::Kind::Composition:
+                if (gTextEnded) {
+                    wait = true;
+                    break;
+                }
+                gComposition = e.text;
+                break;
+            case Event::Kind::TextEnd:
+                gTextEnded = true;
+                gComposition.clear();
+                break;
+        }
+        if (wait) break;
+        gQueue.pop_front();
+    }
+
+    if (!gHasTouch) return;
+    if (!changed) gTouch.phase = gTouch.position == previous ? TouchPhase::Stationary : TouchPhase::Moved;
+    gTouch.deltaPosition = gTouch.position - previous;
+    gMouse = gTouch.position;
+}
+
+void Input::Reset() {
+    gQueue.clear();
+    gHasTouch = false;
+    gTouch = Touch{};
+    gMouse = {};
+    gBack = false;
+    gText.clear();
+    gComposition.clear();
+    gTextEnded = false;
+}
+
+bool Input::hasPendingEvents() {
+    return !gQueue.empty();
+}
