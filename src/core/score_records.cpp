@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/consts.h"
+#include "core/save_mng.h"
 #include "platform/log.h"
 
 namespace {
@@ -78,4 +80,14 @@ int32_t ScoreRecords::Add(ScoreRecordDic& map, DateTime now, uint32_t score) {
     if (!victim) victim = LowestKey(map, isNotNew);
     if (victim) map.Remove(*victim);
     return key;
+}
+
+void ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now) {
+    if (score == 0) return;
+    if (bestScore < score) {
+        bestScore = score;
+        SaveMng::Save(Consts::SAVE_BEST_SCORE, bestScore);
+    }
+    Add(map, now, score);
+    SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);
 }

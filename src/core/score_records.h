@@ -39,4 +39,9 @@ public:
     // old, or, when none is that old, the lowest-scoring one other than the
     // entry just added. Returns the key of the new entry.
     static int32_t Add(ScoreRecordDic& map, DateTime now, uint32_t score);
+
+    // The end of a round with `score`, written through to the store: a new
+    // best is stored at once ("save_best_score"), the round is added and the
+    // whole map stored ("save_my_record_list"). A score of 0 changes nothing.
+    static void KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now);
 };

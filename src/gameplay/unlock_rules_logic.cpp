@@ -13,8 +13,12 @@ int32_t Increment(int32_t n) {
 }  // namespace
 
 void UnlockRules::FinishRound(UnLockInfo& info, uint32_t score) {
-    info.challengeCnt = Increment(info.challengeCnt);
+    CountRound(info);
     Check(info, score);
+}
+
+void UnlockRules::CountRound(UnLockInfo& info) {
+    info.challengeCnt = Increment(info.challengeCnt);
 }
 
 void UnlockRules::Check(UnLockInfo& info, uint32_t score) {

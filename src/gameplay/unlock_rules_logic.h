@@ -28,8 +28,10 @@ public:
     static constexpr int32_t PEACH_CHALLENGE_CNT = 10;
     static constexpr int32_t PEACH_CONTINUOUS_LOGIN_CNT = 3;
 
-    // The end of a round: challengeCnt + 1, then Check.
+    // The end of a round: CountRound, then Check.
     static void FinishRound(UnLockInfo& info, uint32_t score);
+    // challengeCnt + 1 (held at the top of its range).
+    static void CountRound(UnLockInfo& info);
     // Applies the score thresholds for `score`, then the round and login counts.
     static void Check(UnLockInfo& info, uint32_t score);
 

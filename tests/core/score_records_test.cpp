@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "platform/prefs_store.h"
 
 namespace {
 
@@ -60,7 +65,9 @@ TEST(ScoreRecordsQuery, EqualScoresKeepIterationOrderInALongList) {
         const auto& a = list[i - 1];
         const auto& b = list[i];
         ASSERT_GE(a.second.second, b.second.second);
-        if (a.second.second == b.second.second) ASSERT_LT(a.first, b.first) << "at " << i;
+        if (a.second.second == b.second.second) {
+            ASSERT_LT(a.first, b.first) << "at " << i;
+        }
     }
 }
 
@@ -160,6 +167,60 @@ TEST(ScoreRecordsPrune, RemovedSlotIsReusedAndKeyContinues) {
     EXPECT_EQ(keys.front(), 101);
     EXPECT_EQ(keys.back(), 100);
     EXPECT_FALSE(map.Contains(1));
+}
+
+class KeepRoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.OpenInMemory();
+        PrefsStore::SetCurrent(&store);
+    }
+    void TearDown() override { PrefsStore::SetCurrent(nullptr); }
+
+    PrefsStore store;
+    uint32_t best = 0;
+    ScoreRecordDic map;
+};
+
+TEST_F(KeepRoundTest, ScoreZeroChangesNothing) {
+    best = 50;
+    map.Set(0, {NOW, 50});
+    ScoreRecords::KeepRound(best, map, 0, NOW);
+    EXPECT_EQ(best, 50u);
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_TRUE(store.Keys().empty());
+}
+
+TEST_F(KeepRoundTest, BestRisesOnlyAndTheWholeMapIsStored) {
+    ScoreRecords::KeepRound(best, map, 300, NOW);
+    EXPECT_EQ(best, 300u);
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "300");
+
+    store.SetString(Consts::SAVE_BEST_SCORE, "sentinel");  // a lower score must not rewrite it
+    ScoreRecords::KeepRound(best, map, 120, NOW.AddSeconds(5));
+    EXPECT_EQ(best, 300u);
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "sentinel");
+
+    ScoreRecords::KeepRound(best, map, 4'294'967'295u, NOW.AddSeconds(9));
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0)), 4'294'967'295u);
+
+    auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);
+    EXPECT_EQ(Keys(stored), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(stored, map);
+    EXPECT_EQ(stored.Find(1)->first, NOW.AddSeconds(5));
+    EXPECT_EQ(stored.Find(1)->second, 120u);
+}
+
+TEST_F(KeepRoundTest, StoredMapKeepsItsIterationOrderAfterPruning) {
+    map = FullMap(2 * 86400);
+    ScoreRecords::KeepRound(best, map, 10, NOW);  // key 100 into a new slot, key 0 removed
+    ScoreRecords::KeepRound(best, map, 11, NOW);  // key 101 into key 0's slot
+    auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);
+    EXPECT_EQ(stored.size(), ScoreRecords::MAX_ENTRIES);
+    EXPECT_EQ(Keys(stored), Keys(map));
+    EXPECT_EQ(Keys(stored).front(), 101);
+    // Further rounds continue from the stored order and keys.
+    EXPECT_EQ(ScoreRecords::NextKey(stored), 102);
 }
 
 }  // namespace
