@@ -58,7 +58,7 @@ void BM_DurableWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     fs::remove_all(fs::path(store.Path()).parent_path().parent_path());
 }
-BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_WriteInMemory(benchmark::State& state) {
     PrefsStore store;
@@ -100,7 +100,7 @@ void BM_Open(benchmark::State& state) {
     }
     fs::remove_all(fs::path(dir).parent_path());
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
