@@ -1,11 +1,7 @@
 #include "ui/abstract_dialog.h"
 
-#include "ui/background_mng.h"
-
-#if __has_include("gameplay/stage_display_mng.h")
 #include "gameplay/stage_display_mng.h"
-#define ORCHARD_HAS_STAGE 1
-#endif
+#include "ui/background_mng.h"
 
 void AbstractDialog::OnOk() {
     if (_closed) return;
@@ -23,9 +19,7 @@ void AbstractDialog::OnCancel() {
 
 void AbstractDialog::OnRetry() {
     if (_closed) return;
-#ifdef ORCHARD_HAS_STAGE
     if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->Retry();
-#endif
     _closed = true;
     Destroy();
 }

@@ -1,15 +1,8 @@
 #include "ui/display_mng.h"
 
-#include "platform/log.h"
-
-#if __has_include("gameplay/stage_display_mng.h")
 #include "gameplay/stage_display_mng.h"
-#define ORCHARD_HAS_STAGE 1
-#endif
-#if __has_include("menu/menu_display_mng.h")
 #include "menu/menu_display_mng.h"
-#define ORCHARD_HAS_MENU 1
-#endif
+#include "platform/log.h"
 
 GameObject* CreateEmptyResult(const char* name) {
     GameObject* o = Scene::Get().CreateObject(name);
@@ -37,12 +30,10 @@ GameObject* DisplayMng::GoToWithParam(Consts::DisplayType displayType, const std
 }
 
 void DisplayMng::GoToMenuDisplay() {
-#ifdef ORCHARD_HAS_MENU
     MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
     if (!menu) return;
     menu->gameObject().SetActive(true);
     menu->InitHomeDisplayUpdate();
-#endif
 }
 
 GameObject* DisplayMng::GoToSingleStageDisplay(const StageDisplayParam& param) {
@@ -52,12 +43,8 @@ GameObject* DisplayMng::GoToSingleStageDisplay(const StageDisplayParam& param) {
     }
     GameObject* stage = InsTemplates(*singleStageDisplayTemplate);
     if (!stage) return CreateEmptyResult("GameObject");
-#ifdef ORCHARD_HAS_STAGE
     if (auto* mng = stage->GetComponent<StageDisplayMng>()) mng->param = param;
     if (StageDisplayMng* current = StageDisplayMng::Instance.get()) current->InitDisplay();
-#else
-    (void)param;
-#endif
     return stage;
 }
 

@@ -1,0 +1,122 @@
+#include "app/ui_scene.h"
+
+#include <array>
+#include <string_view>
+
+#include "audio/bgm_manager.h"
+#include "audio/se_manager.h"
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "menu/dialog_templates.h"
+#include "platform/localization.h"
+#include "platform/ui.h"
+#include "ui/back_key_mng.h"
+#include "ui/background_template.h"
+#include "ui/canvas_mng.h"
+#include "ui/dialog_mng.h"
+#include "ui/display_mng.h"
+#include "ui/screen_fit.h"
+
+namespace {
+constexpr std::array<std::string_view, 20> LANGUAGES = {Consts::LANGUAGE_ENGLISH,
+                                                        Consts::LANGUAGE_RUSSIAN,
+                                                        Consts::LANGUAGE_CHINESE_SIMPLIFIED,
+                                                        Consts::LANGUAGE_CHINESE_TRADITIONAL,
+                                                        Consts::LANGUAGE_PORTUGUESE,
+                                                        Consts::LANGUAGE_SPANISH,
+                                                        Consts::LANGUAGE_GERMAN,
+                                                        Consts::LANGUAGE_FRENCH,
+                                                        Consts::LANGUAGE_ITALIAN,
+                                                        Consts::LANGUAGE_POLISH,
+                                                        Consts::LANGUAGE_THAI,
+                                                        Consts::LANGUAGE_VIETNAMESE,
+                                                        Consts::LANGUAGE_INDONESIAN,
+                                                        Consts::LANGUAGE_JAPANESE,
+                                                        Consts::LANGUAGE_KOREAN,
+                                                        Consts::LANGUAGE_SWEDISH,
+                                                        Consts::LANGUAGE_NORWEGIAN,
+                                                        Consts::LANGUAGE_FINNISH,
+                                                        Consts::LANGUAGE_DUTCH,
+                                                        Consts::LANGUAGE_TURKISH};
+
+bool Supported(std::string_view code) {
+    for (auto l : LANGUAGES)
+        if (l == code) return true;
+    return false;
+}
+
+GameObject* MakeCanvas(const char* name, int sortingOrder, bool behindWorld) {
+    GameObject* o = Scene::Get().CreateObject(name);
+    o->layer = "UI";
+    auto* canvas = o->AddComponent<Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    canvas->drawBehindWorld = behindWorld;
+    o->AddComponent<UICanvasInitializer>();
+    return o;
+}
+
+void RegisterClips(SEManager& se, BGMManager& bgm) {
+    for (auto name : {Consts::BGM_MENU, Consts::BGM_STAGE})
+        if (auto clip = AudioClip::LoadAsset(name)) bgm.soundDatas.push_back({std::string(name), clip});
+    for (auto name : {Consts::SE_BUTTON_CLICK, Consts::SE_GAME_START, Consts::SE_GAME_CLEAR,
+                      Consts::SE_GAME_OVER, Consts::SE_SPAWN_BLOCK, Consts::SE_TOUCH_BLOCK,
+                      Consts::SE_ITEM_GET, Consts::SE_EVOLUTION, Consts::SE_RELEASE_BLOCK})
+        if (auto clip = AudioClip::LoadAsset(name)) se.soundDatas.push_back({std::string(name), clip, 0});
+}
+}  // namespace
+
+std::string InitialLocale() {
+    std::string saved = SaveMng::Load(Consts::SAVE_LANGUAGE, "");
+    if (Supported(saved)) return saved;
+    std::string device = Application::systemLanguage();
+    if (Supported(device)) return device;
+    return std::string(Consts::LANGUAGE_ENGLISH);
+}
+
+UiScene BuildUiScene(const UiSceneConfig& config) {
+    Localization::SetLocale(InitialLocale());
+    UiScene ui;
+
+    ui.canvasBack = MakeCanvas("CanvasBack", 0, true);
+    ui.canvasBack->AddComponent<CanvasBackMng>();
+    ui.canvasMiddle = MakeCanvas("CanvasMiddle", 10, false);
+    ui.canvasMiddle->AddComponent<CanvasMiddleMng>();
+    ui.canvasFront = MakeCanvas("CanvasFront", 20, false);
+    ui.canvasFront->AddComponent<CanvasFrontMng>();
+
+    ui.safeAreaPanelFront = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), ui.canvasFront);
+    ui.safeAreaPanelFront->layer = "UI";
+    ui.safeAreaPanelFront->AddComponent<RectTransform>()->Stretch();
+    ui.safeAreaPanelFront->AddComponent<SafeAreaCanvas>();
+
+    ui.managers = Scene::Get().CreateObject("UiManagers");
+    auto* se = ui.managers->AddComponent<SEManager>();
+    auto* bgm = ui.managers->AddComponent<BGMManager>();
+    RegisterClips(*se, *bgm);
+
+    auto* display = ui.managers->AddComponent<DisplayMng>();
+    display->singleStageDisplayTemplate = config.stageTemplate;
+    display->object2dMng = config.object2dMng;
+
+    auto* dialogs = ui.managers->AddComponent<DialogMng>();
+    dialogs->backgroundTemplate = MakeBackgroundTemplate();
+    dialogs->pauseDialogTemplate = MakePauseDialogTemplate();
+    dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
+    dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
+    dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
+
+    ui.managers->AddComponent<BackKeyMng>();
+
+    if (config.aspectCamera) {
+        auto* keeper = config.aspectCamera->gameObject().AddComponent<AspectKeeper>();
+        keeper->targetCamera = Ref<Camera>(config.aspectCamera);
+        keeper->aspectVec = config.aspect;
+    }
+
+    if (config.startSound) {
+        se->Init();
+        bgm->Init();
+        bgm->Play(Consts::BGM_MENU);
+    }
+    return ui;
+}

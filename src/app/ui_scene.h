@@ -1,0 +1,43 @@
+#pragma once
+// The UI half of the game's scene: the three canvases with the front
+// safe-area panel, the screen and dialog managers with every dialog template
+// known so far, the back key, and the music and effect players.
+//
+// Contract for the scene builder:
+// - Call once, after the play camera and the play field exist (their
+//   pointers go into the config) and before the first frame.
+// - The stage template is the caller's: pass it as `stageTemplate`; more
+//   dialog templates (settings, game end, ranking...) are set later on
+//   DialogMng::Instance by whoever builds them.
+// - `box` and `adsFrame` of CanvasBackMng are the caller's to create under
+//   `canvasBack` and assign.
+// - With `startSound`, the effect and music players are initialised and
+//   "Menu" starts (the home screen's start-up does this once it exists).
+// - The locale is the saved language, else the device's when it is one of
+//   the twenty, else English.
+
+#include "platform/render.h"
+#include "platform/scene.h"
+
+class Object2DMng;
+
+struct UiSceneConfig {
+    TemplateRef stageTemplate;
+    Object2DMng* object2dMng = nullptr;
+    Camera* aspectCamera = nullptr;  // gets an AspectKeeper to `aspect` when set
+    Vector2 aspect{1080, 2640};
+    bool startSound = true;
+};
+
+struct UiScene {
+    GameObject* canvasBack = nullptr;          // drawn behind the world
+    GameObject* canvasMiddle = nullptr;        // over the world
+    GameObject* canvasFront = nullptr;         // over everything
+    GameObject* safeAreaPanelFront = nullptr;  // parent of the stage and every dialog
+    GameObject* managers = nullptr;            // DisplayMng, DialogMng, BackKeyMng, SEManager, BGMManager
+};
+
+UiScene BuildUiScene(const UiSceneConfig& config);
+
+// The locale at start: saved language, else the device's if supported, else "en".
+std::string InitialLocale();

@@ -1,0 +1,124 @@
+#include "menu/dialog_templates.h"
+
+#include "menu/help_dialog_mng.h"
+#include "menu/message2_dialog_mng.h"
+#include "menu/message_dialog_mng.h"
+#include "menu/pause_dialog_mng.h"
+#include "platform/ui_scroll.h"
+#include "ui/ui_builder.h"
+
+namespace {
+using namespace UiTheme;
+
+// The dialog's root fills the panel it is put under; its "Panel" child is
+// what the close animation scales.
+GameObject& Root(GameObject& root) {
+    root.layer = "UI";
+    root.AddComponent<RectTransform>()->Stretch();
+    return root;
+}
+
+GameObject& PanelWithGroup(GameObject& root, Vector2 size, Ref<CanvasGroup>& group) {
+    Image* panel = UiBuild::Panel(root, "Panel", size);
+    group = Ref<CanvasGroup>(panel->gameObject().AddComponent<CanvasGroup>());
+    return panel->gameObject();
+}
+
+Text* Title(GameObject& panel, std::string_view key, float panelHeight, float width = 700) {
+    Text* t =
+        UiBuild::Label(panel, "textTitle", key, {width, 120}, {0, panelHeight / 2 - 110}, TITLE_SIZE, INK);
+    t->bold = true;
+    return t;
+}
+
+void MessageBody(GameObject& panel, Ref<GameObject>& messageText, Vector2 size, Vector2 pos) {
+    Text* t = UiBuild::Label(panel, "messageText", "", size, pos, BODY_SIZE + 4, INK);
+    messageText = Ref<GameObject>(&t->gameObject());
+}
+}  // namespace
+
+TemplateRef MakePauseDialogTemplate() {
+    return std::make_shared<Template>("PauseDialogMng", [](GameObject& root) {
+        auto* dialog = Root(root).AddComponent<PauseDialogMng>();
+        constexpr float H = 1080;
+        GameObject& panel = PanelWithGroup(root, {860, H}, dialog->canvasGroup);
+        Title(panel, "Pause", H);
+        Text* hint =
+            UiBuild::Label(panel, "textPauseHint", "PauseHint", {720, 90}, {0, H / 2 - 215}, 42, INK_SOFT);
+        hint->wrap = true;
+        Vector2 size{640, 150};
+        dialog->continueCustomButton =
+            UiBuild::Button(panel, "continueCustomButton", "Continue", GREEN, size, {0, 110});
+        dialog->helpCustomButton = UiBuild::Button(panel, "helpCustomButton", "Help", ORANGE, size, {0, -80});
+        dialog->quitCustomButton = UiBuild::Button(panel, "quitCustomButton", "Quit", RED, size, {0, -270});
+    });
+}
+
+TemplateRef MakeHelpDialogTemplate() {
+    return std::make_shared<Template>("HelpDialogMng", [](GameObject& root) {
+        auto* dialog = Root(root).AddComponent<HelpDialogMng>();
+        constexpr float W = 960, H = 2160;
+        GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
+        Text* title = UiBuild::Label(panel, "textTitle", "HelpTitle", {700, 120}, {0, H / 2 - 110},
+                                     TITLE_SIZE, INK, HELP_TABLE);
+        title->bold = true;
+
+        // One numbered step per paragraph, stacked from the top.
+        RectTransform* steps = UiBuild::Rect(panel, "steps", {W - 80, 0});
+        steps->anchorMin = steps->anchorMax = {0.5f, 1};
+        steps->pivot = {0.5f, 1};
+        steps->anchoredPosition = {0, -210};
+        auto* stack = steps->gameObject().AddComponent<VerticalLayoutGroup>();
+        stack->spacing = 22;
+        const char* keys[] = {"HelpDrag",   "HelpMerge",  "HelpChain",   "HelpScore",
+                              "HelpChange", "HelpRotate", "HelpGameOver"};
+        const Color dots[] = {BLUE, GREEN, ORANGE, RED, BLUE, GREEN, RED};
+        int i = 0;
+        for (const char* key : keys) {
+            RectTransform* row = UiBuild::Rect(steps->gameObject(), key, {0, 230});
+            Image* dot = UiBuild::Panel(row->gameObject(), "dot", {84, 84}, {}, dots[i], 42);
+            dot->outlineWidth = 0;
+            RectTransform* dotRt = dot->rectTransform();
+            dotRt->anchorMin = dotRt->anchorMax = {0, 0.5f};
+            dotRt->anchoredPosition = {52, 0};
+            Text* n = UiBuild::Rect(dot->gameObject(), "number", {84, 84})->gameObject().AddComponent<Text>();
+            n->text = std::to_string(++i);
+            n->fontSize = 48;
+            n->bold = true;
+            n->color = Color::White();
+            Text* body = UiBuild::Label(row->gameObject(), "text", key, {0, 0}, {}, 44, INK, HELP_TABLE);
+            body->alignment = TextAnchor::MiddleLeft;
+            body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
+        }
+        dialog->closeCustomButton =
+            UiBuild::Button(panel, "closeCustomButton", "Close", GREEN, {520, 140}, {0, -H / 2 + 120});
+    });
+}
+
+TemplateRef MakeMessageDialogTemplate() {
+    return std::make_shared<Template>("MessageDialogMng", [](GameObject& root) {
+        auto* dialog = Root(root).AddComponent<MessageDialogMng>();
+        constexpr float W = 860, H = 720;
+        GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
+        MessageBody(panel, dialog->messageText, {740, 360}, {0, 70});
+        dialog->closeCustomButton =
+            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        dialog->okCustomButton =
+            UiBuild::Button(panel, "okCustomButton", "OK", GREEN, {480, 140}, {0, -H / 2 + 120});
+    });
+}
+
+TemplateRef MakeMessage2DialogTemplate() {
+    return std::make_shared<Template>("Message2DialogMng", [](GameObject& root) {
+        auto* dialog = Root(root).AddComponent<Message2DialogMng>();
+        constexpr float W = 860, H = 760;
+        GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
+        MessageBody(panel, dialog->messageText, {740, 380}, {0, 80});
+        dialog->closeCustomButton =
+            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        dialog->cancelCustomButton =
+            UiBuild::Button(panel, "cancelCustomButton", "Cancel", GREY, {340, 140}, {-190, -H / 2 + 120});
+        dialog->okCustomButton =
+            UiBuild::Button(panel, "okCustomButton", "OK", GREEN, {340, 140}, {190, -H / 2 + 120});
+    });
+}
