@@ -6,6 +6,7 @@
 // may create and destroy objects. Objects pending destruction stop colliding
 // after the step in which they were destroyed.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/math.h"
@@ -15,6 +16,7 @@ class b2Body;
 class b2Fixture;
 class Rigidbody2D;
 class Collider2D;
+class PhysicsWorld;
 
 enum class RigidbodyType2D : uint8_t { Dynamic, Kinematic, Static };
 
@@ -29,16 +31,20 @@ enum RigidbodyConstraints2D : uint8_t {
 
 // What the other side of a contact is.
 struct Collision2D {
-    GameObject* gameObject = nullptr;  // the other object
-    Rigidbody2D* rigidbody = nullptr;  // its body, if it has one
-    Collider2D* collider = nullptr;    // its collider
+    GameObject* gameObject = nullptr;     // the other object
+    Rigidbody2D* rigidbody = nullptr;     // its body, if it has one
+    Collider2D* collider = nullptr;       // its collider
     Collider2D* otherCollider = nullptr;  // our collider
-    Vector2 point;                     // a contact point, world
+    Vector2 point;                        // a contact point, world
 };
 
-// A body. Objects with a collider and no Rigidbody2D are static.
+// A body. Objects with a collider and no Rigidbody2D on themselves get a
+// static body; colliders never attach to an ancestor's Rigidbody2D.
+// Setters store the value and apply it to the body when there is one.
 class Rigidbody2D : public Component {
 public:
+    ~Rigidbody2D() override;
+
     RigidbodyType2D bodyType() const { return _type; }
     void SetBodyType(RigidbodyType2D t);
     float gravityScale() const { return _gravityScale; }
@@ -55,7 +61,9 @@ public:
     void SetAngularVelocity(float degPerSec);
     uint8_t constraints() const { return _constraints; }
     void SetConstraints(uint8_t c);
-    // Reached in the next physics step; frozen axes keep their value.
+    // Reached in the next physics step; frozen axes keep their value. The
+    // velocity from before the move is restored after that step. The last
+    // call before a step wins.
     void MovePosition(Vector2 worldTarget);
     Vector2 position() const;
     bool IsAwake() const;
@@ -69,6 +77,7 @@ public:
 
 private:
     friend class Physics2D;
+    friend class PhysicsWorld;
     RigidbodyType2D _type = RigidbodyType2D::Dynamic;
     float _gravityScale = 1;
     float _mass = 1;
@@ -77,18 +86,24 @@ private:
     uint8_t _constraints = None;
     bool _hasMoveTarget = false;
     Vector2 _moveTarget;
-    Vector2 _frozenPos;  // where frozen axes are held
-    float _frozenAngle = 0;
+    Vector2 _velocity;           // used while there is no body yet
+    float _angularVelocity = 0;  // degrees per second, likewise
+    Vector2 _frozenPos;          // where frozen axes are held, world
+    float _frozenAngle = 0;      // radians
     b2Body* _body = nullptr;
 };
 
+// Switching a collider off (SetEnabled, or deactivating its object) removes
+// its shape from the world; back on, it is rebuilt.
 class Collider2D : public Component {
 public:
-    Vector2 offset;          // local units
+    ~Collider2D() override;
+
+    Vector2 offset;  // local units
     float friction = 0.4f;
     float bounciness = 0.0f;
 
-    Bounds bounds() const;   // world box
+    Bounds bounds() const;  // world box
     Rigidbody2D* attachedRigidbody() const;
 
     void OnEnable() override;
@@ -100,9 +115,12 @@ public:
 
 protected:
     friend class Physics2D;
+    friend class PhysicsWorld;
     virtual float WorldArea() const = 0;
     b2Fixture* _fixture = nullptr;
-    Vector3 _builtScale;  // lossy scale the fixture was built for
+    Vector3 _builtScale;                 // lossy scale the fixture was built for
+    std::array<float, 6> _builtShape{};  // offset, size/radius, friction, bounciness it was built with
+    float _builtArea = 0;
 };
 
 class CircleCollider2D : public Collider2D {
@@ -133,6 +151,10 @@ public:
     // Bare Box2D step without our sync and dispatch (overhead benchmark).
     static void StepWorldOnly();
     static int stepCount();  // steps since Reset
-    // Drops every body and restarts the step accumulator.
+    static int bodyCount();  // bodies in the world, enabled or not
+    // On by default; off keeps resting bodies awake (worst-case benchmarks).
+    static void SetSleepingAllowed(bool allowed);
+    // Drops every body and restarts the step accumulator. Meant for an empty
+    // scene: components still alive lose their bodies (a warning is logged).
     static void Reset();
 };
