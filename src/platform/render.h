@@ -21,13 +21,15 @@ public:
 
 class Camera : public Component {
 public:
-    float orthographicSize = 5;        // half the view height, world units
-    Rect rect{0, 0, 1, 1};             // normalised viewport on the screen
+    float orthographicSize = 5;  // half the view height, world units
+    Rect rect{0, 0, 1, 1};       // normalised viewport on the screen
     Color backgroundColor = Color::Hex(0x202030);
-    int depth = 0;                     // cameras draw in increasing depth
+    int depth = 0;  // cameras draw in increasing depth
 
     // The camera tagged "MainCamera" (or the first one created).
     static Camera* main();
+    // Live cameras in creation order.
+    static const std::vector<Camera*>& All();
 
     // Screen pixels (origin bottom left) <-> world, at depth z = 0.
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
@@ -44,9 +46,9 @@ class Screen {
 public:
     static int width();
     static int height();
-    static Rect safeArea();  // pixels, origin bottom left
-    static void SetSize(int w, int h);     // the window or headless surface
-    static void SetSafeArea(Rect r);       // default: the whole screen
+    static Rect safeArea();             // pixels, origin bottom left
+    static void SetSize(int w, int h);  // the window or headless surface
+    static void SetSafeArea(Rect r);    // default: the whole screen
     enum class Orientation { Portrait, Landscape };
     static void SetOrientation(Orientation o) { _orientation = o; }
     static Orientation orientation() { return _orientation; }
@@ -59,8 +61,12 @@ class Application {
 public:
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
-    static void Quit();               // the main loop ends after this frame
+    static void Quit();  // the main loop ends after this frame
     static bool quitRequested();
+    static void ClearQuit();                      // a fresh run after Quit (tests, restarts)
     static void OpenURL(const std::string& url);  // logs; the desktop build hands it to xdg-open
-    static std::string systemLanguage();           // e.g. "en", "ja", "zh-Hans", from LANG
+    // e.g. "en", "ja", "zh-Hans", from LC_ALL, LC_MESSAGES or LANG.
+    static std::string systemLanguage();
+    // "zh_TW.UTF-8" -> "zh-Hant", "pt_BR" -> "pt", "C" or unreadable -> "en".
+    static std::string LanguageFromLocale(const std::string& posixLocale);
 };

@@ -22,8 +22,10 @@ public:
     // A plain rectangle (no texture).
     static Sprite Solid(Vector2 size);
 
+    // False when nothing was loaded (a missing or unreadable file logs a line).
     bool valid() const { return _data != nullptr; }
-    Vector2 size() const;  // in its units
+    bool isSolid() const;            // made by Solid(): drawn as a rectangle of its colour
+    Vector2 size() const;            // in its units
     const std::string& key() const;  // path or key, for identity and screenshots
     bool operator==(const Sprite& o) const { return _data == o._data; }
     const SpriteData* data() const { return _data.get(); }

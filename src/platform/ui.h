@@ -22,8 +22,8 @@ public:
     bool drawBehindWorld = false;  // true: drawn before the cameras (a backdrop canvas)
     Vector2 referenceResolution{1080, 2640};
 
-    float scaleFactor() const;  // screen pixels per canvas unit
-    void OnCreate() override;   // adds the canvas's RectTransform if missing
+    float scaleFactor() const;          // screen pixels per canvas unit
+    void OnCreate() override;           // adds the canvas's RectTransform if missing
     static std::vector<Canvas*> All();  // live canvases, draw order
     void OnDestroy() override;
 };
@@ -33,7 +33,7 @@ public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
-    Vector2 anchoredPosition;  // pivot relative to the anchors' reference point, canvas units
+    Vector2 anchoredPosition;     // pivot relative to the anchors' reference point, canvas units
     Vector2 sizeDelta{100, 100};  // size minus the anchors' span
 
     // Stretch to fill the parent, with optional insets (left, bottom, right, top).
@@ -59,6 +59,10 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+
+    // False when an enabled group at or above the object has interactable off
+    // (buttons check it; hit-testing does not).
+    static bool Interactable(const GameObject& o);
 };
 
 // Something drawn on a canvas.
@@ -75,24 +79,34 @@ public:
 
 class Image : public Graphic {
 public:
-    Sprite sprite;               // none: a flat colour rectangle
+    Sprite sprite;  // none: a flat colour rectangle
     bool preserveAspect = false;
-    float cornerRadius = 0;      // canvas units; rounded panels and buttons
+    float cornerRadius = 0;               // canvas units; rounded panels and buttons
     Color outlineColor = Color::Clear();  // drawn when alpha > 0
     float outlineWidth = 0;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
-    std::string text;  // UTF-8
+    std::string text;     // UTF-8
     float fontSize = 48;  // canvas units
     bool bold = false;
     TextAnchor alignment = TextAnchor::MiddleCenter;
-    bool wrap = true;        // wrap at the rect's width
-    bool shrinkToFit = true; // scale down (to half at most) when it overflows the rect
+    bool wrap = true;         // wrap at the rect's width
+    bool shrinkToFit = true;  // scale down (to half at most) when it overflows the rect
     // Font choice by locale code ("ja", "th", "zh-Hant", ...); empty follows Text::SetDefaultLocale.
     std::string locale;
     Color outlineColor = Color::Clear();
@@ -104,7 +118,7 @@ public:
 
 struct PointerEventData {
     int pointerId = 0;
-    Vector2 position;       // screen pixels
+    Vector2 position;  // screen pixels
     Vector2 pressPosition;
     Vector2 delta;
     GameObject* pointerPress = nullptr;  // object that took the press

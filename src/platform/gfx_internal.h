@@ -1,0 +1,48 @@
+#pragma once
+// Drawing primitives of the SDL backend, for the platform's own draw passes.
+// Everything here takes screen pixels with the origin at the bottom left;
+// only graphics_sdl.cpp knows that SDL counts rows from the top.
+// Not for game code: include it from src/platform/*.cpp only.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+struct SDL_Texture;
+
+namespace Gfx {
+
+// True while a renderer exists (textures can be made and drawn).
+bool ready();
+// Bumped each time the renderer is recreated; textures from an older
+// generation died with their renderer and must not be touched.
+uint32_t generation();
+// Frames drawn so far; caches use it to drop what went unused.
+int64_t frame();
+
+// A texture from straight (not premultiplied) ARGB pixels; row 0 is the
+// image's top row, as image files store it.
+SDL_Texture* CreateTexture(const uint32_t* argb, int w, int h);
+// A white texture whose alpha is `alpha` (w x h, row 0 on top); tinted when drawn.
+SDL_Texture* CreateAlphaTexture(const uint8_t* alpha, int w, int h);
+// Frees a texture if it belongs to the current renderer.
+void DestroyTexture(SDL_Texture* t, uint32_t generation);
+
+// A quad: centre and size in screen pixels, rotated counter-clockwise by
+// `degrees` about its centre. Null texture: a flat colour.
+void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees, Color color,
+              bool flipX = false, bool flipY = false);
+void FillRect(Rect screen, Color color);
+// Restricts drawing to a screen rectangle; null lifts the restriction.
+void SetClip(const Rect* screen);
+
+}  // namespace Gfx
+
+// The frame's draw passes (draw.cpp): camera backgrounds, backdrop canvases,
+// world sprites per camera, overlay canvases.
+namespace DrawPass {
+void DrawFrame();
+void Trim();   // frees cached textures that went unused
+void Clear();  // frees every cached texture (before the renderer goes)
+}  // namespace DrawPass

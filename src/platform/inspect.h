@@ -1,0 +1,25 @@
+#pragma once
+// Where an object is on screen and what it says, for the automation channel
+// and tests.
+
+#include <optional>
+#include <string>
+
+#include "platform/math.h"
+
+class GameObject;
+
+namespace Inspect {
+
+// Screen-pixel box of an object: its UI rectangle; else its sprite's bounds
+// through the main camera; else a point at its position through the main
+// camera (or the position itself when there is no camera).
+Rect ScreenRectOf(const GameObject& o);
+inline Vector2 ScreenPointOf(const GameObject& o) {
+    return ScreenRectOf(o).center();
+}
+// The text of the label on the object, else of its first active label below
+// it; nothing when there is none.
+std::optional<std::string> TextOf(const GameObject& o);
+
+}  // namespace Inspect

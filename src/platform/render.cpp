@@ -1,0 +1,196 @@
+#include "platform/render.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/graphics.h"
+#include "platform/log.h"
+
+// ---------------------------------------------------------------- SpriteRenderer
+
+Bounds SpriteRenderer::bounds() const {
+    Vector3 s = transform().lossyScale();
+    Vector2 size = sprite.size();
+    float w = std::abs(size.x * s.x), h = std::abs(size.y * s.y);
+    float r = transform().rotation() * kDeg2Rad;
+    float c = std::abs(std::cos(r)), n = std::abs(std::sin(r));
+    return {transform().position(), {(w * c + h * n) / 2, (w * n + h * c) / 2, 0}};
+}
+
+// ---------------------------------------------------------------- Camera
+
+namespace {
+std::vector<Camera*> gCameras;  // creation order
+}
+
+Camera* Camera::main() {
+    for (Camera* c : gCameras)
+        if (c->gameObject().tag == "MainCamera" && c->isActiveAndEnabled()) return c;
+    for (Camera* c : gCameras)
+        if (c->isActiveAndEnabled()) return c;
+    return gCameras.empty() ? nullptr : gCameras.front();
+}
+
+const std::vector<Camera*>& Camera::All() {
+    return gCameras;
+}
+
+void Camera::OnCreate() {
+    gCameras.push_back(this);
+}
+void Camera::OnDestroy() {
+    gCameras.erase(std::remove(gCameras.begin(), gCameras.end(), this), gCameras.end());
+}
+
+Rect Camera::pixelRect() const {
+    float w = float(Screen::width()), h = float(Screen::height());
+    return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
+}
+
+float Camera::aspect() const {
+    Rect p = pixelRect();
+    return p.height > 0 ? p.width / p.height : 1;
+}
+
+// The view is 2 * orthographicSize world units tall and centred on the
+// camera's position; depth is measured from the camera along +z.
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    Rect p = pixelRect();
+    Vector3 cam = transform().position();
+    float unitsPerPixel = p.height > 0 ? 2 * orthographicSize / p.height : 0;
+    Vector2 c = p.center();
+    return {cam.x + (screen.x - c.x) * unitsPerPixel, cam.y + (screen.y - c.y) * unitsPerPixel,
+            cam.z + screen.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    Rect p = pixelRect();
+    Vector3 cam = transform().position();
+    float pixelsPerUnit = orthographicSize > 0 ? p.height / (2 * orthographicSize) : 0;
+    Vector2 c = p.center();
+    return {c.x + (world.x - cam.x) * pixelsPerUnit, c.y + (world.y - cam.y) * pixelsPerUnit,
+            world.z - cam.z};
+}
+
+// ---------------------------------------------------------------- Screen
+
+namespace {
+int gWidth = 1080, gHeight = 2640;
+bool gSafeAreaSet = false;
+Rect gSafeArea;
+}  // namespace
+
+int Screen::width() {
+    return gWidth;
+}
+int Screen::height() {
+    return gHeight;
+}
+Rect Screen::safeArea() {
+    return gSafeAreaSet ? gSafeArea : Rect{0, 0, float(gWidth), float(gHeight)};
+}
+void Screen::SetSize(int w, int h) {
+    gWidth = std::max(1, w);
+    gHeight = std::max(1, h);
+}
+void Screen::SetSafeArea(Rect r) {
+    gSafeAreaSet = true;
+    gSafeArea = r;
+}
+
+// ---------------------------------------------------------------- Application
+
+namespace {
+int gTargetFrameRate = 60;
+bool gQuit = false;
+
+bool IsWebAddress(const std::string& url) {
+    auto starts = [&](const char* p) {
+        size_t n = std::char_traits<char>::length(p);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower((unsigned char)url[i]) != p[i]) return false;
+        return true;
+    };
+    if (!starts("http://") && !starts("https://")) return false;
+    for (unsigned char ch : url)
+        if (ch < 0x21 || ch == 0x7F) return false;  // no spaces or control characters
+    return true;
+}
+
+// Hands the address to the desktop's opener without a shell; the middle
+// process exits at once so no child is left to reap.
+void LaunchOpener(const std::string& url) {
+    pid_t pid = fork();
+    if (pid < 0) {
+        Debug::LogWarning("OpenURL: could not start xdg-open");
+        return;
+    }
+    if (pid == 0) {
+        if (fork() == 0) {
+            execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
+    }
+    waitpid(pid, nullptr, 0);
+}
+}  // namespace
+
+int Application::targetFrameRate() {
+    return gTargetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+    gTargetFrameRate = fps;
+}
+void Application::Quit() {
+    gQuit = true;
+}
+bool Application::quitRequested() {
+    return gQuit;
+}
+void Application::ClearQuit() {
+    gQuit = false;
+}
+
+void Application::OpenURL(const std::string& url) {
+    Debug::Log("OpenURL: " + url);
+    if (Graphics::isHeadless() || !Graphics::isOpen()) return;
+    if (!IsWebAddress(url)) {
+        Debug::LogWarning("OpenURL: not a web address, not opened");
+        return;
+    }
+    LaunchOpener(url);
+}
+
+std::string Application::LanguageFromLocale(const std::string& value) {
+    std::string v = value.substr(0, value.find_first_of(".@"));
+    if (v.empty() || v == "C" || v == "POSIX") return "en";
+    std::string lang, region;
+    size_t sep = v.find_first_of("_-");
+    lang = v.substr(0, sep);
+    if (sep != std::string::npos) region = v.substr(sep + 1);
+    for (auto& ch : lang) ch = char(std::tolower((unsigned char)ch));
+    for (auto& ch : region) ch = char(std::toupper((unsigned char)ch));
+    if (lang == "zh") {
+        if (region == "TW" || region == "HK" || region == "MO" || region == "HANT") return "zh-Hant";
+        return "zh-Hans";
+    }
+    if (lang == "nb" || lang == "nn") return "no";  // Norwegian locales name the written standard
+    if (lang.size() < 2 || lang.size() > 3) return "en";
+    for (char ch : lang)
+        if (ch < 'a' || ch > 'z') return "en";
+    return lang;
+}
+
+std::string Application::systemLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return LanguageFromLocale(v);
+    }
+    return "en";
+}

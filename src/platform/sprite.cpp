@@ -1,0 +1,320 @@
+#include "platform/sprite.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "platform/gfx_internal.h"
+#include "platform/log.h"
+#include "platform/sprite_internal.h"
+
+namespace {
+
+constexpr float PIXELS_PER_UNIT = 100;
+constexpr int MAX_TEXTURE_SIDE = 4096;
+constexpr int64_t UNUSED_FRAMES = 300;  // textures idle this long are freed
+// Vector textures are made per size step of 10%, so a sprite drawn at
+// several sizes (a piece and its preview) keeps one texture per size.
+const float BUCKET_STEP = std::log(1.1f);
+
+struct Bucket {
+    SDL_Texture* texture = nullptr;
+    uint32_t generation = 0;
+    int64_t lastUsed = 0;
+};
+
+// The decoded image behind one or more sprites.
+struct ImageSource {
+    std::string path;
+    RsvgHandle* svg = nullptr;
+    size_t svgHash = 0;
+    SDL_Surface* raster = nullptr;  // ARGB8888
+    Vector2 pixelSize{100, 100};    // the image's own size
+    std::map<int, Bucket> buckets;  // size step -> texture (0 only, for raster images)
+
+    ~ImageSource() {
+        for (auto& [k, b] : buckets) Gfx::DestroyTexture(b.texture, b.generation);
+        if (svg) g_object_unref(svg);
+        if (raster) SDL_FreeSurface(raster);
+    }
+};
+
+std::map<std::string, std::weak_ptr<ImageSource>> gSources;
+
+std::string AssetPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    return std::string(ORCHARD_ASSET_DIR) + "/" + path;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    size_t n = std::char_traits<char>::length(suffix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower((unsigned char)s[s.size() - n + i]) != suffix[i]) return false;
+    return true;
+}
+
+Vector2 SvgIntrinsicSize(RsvgHandle* h) {
+    double w = 0, hh = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hh) && w > 0 && hh > 0) return {float(w), float(hh)};
+    gboolean hasW, hasH, hasBox;
+    RsvgLength lw, lh;
+    RsvgRectangle box;
+    rsvg_handle_get_intrinsic_dimensions(h, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+    if (hasBox && box.width > 0 && box.height > 0) return {float(box.width), float(box.height)};
+    return {100, 100};
+}
+
+std::shared_ptr<ImageSource> SvgSource(const std::string& key, const std::string& text, std::string& error) {
+    size_t hash = std::hash<std::string>{}(text);
+    auto it = gSources.find(key);
+    if (it != gSources.end())
+        if (auto s = it->second.lock(); s && s->svg && s->svgHash == hash) return s;
+    GError* err = nullptr;
+    RsvgHandle* h =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &err);
+    if (!h) {
+        error = err ? err->message : "unreadable SVG";
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    rsvg_handle_set_dpi(h, 96);
+    auto s = std::make_shared<ImageSource>();
+    s->path = key;
+    s->svg = h;
+    s->svgHash = hash;
+    s->pixelSize = SvgIntrinsicSize(h);
+    gSources[key] = s;
+    return s;
+}
+
+std::shared_ptr<ImageSource> LoadSource(const std::string& path, std::string& error) {
+    std::string full = AssetPath(path);
+    if (EndsWith(path, ".svg")) {
+        std::ifstream in(full, std::ios::binary);
+        if (!in) {
+            error = "file not found";
+            return nullptr;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return SvgSource(path, ss.str(), error);
+    }
+    auto it = gSources.find(path);
+    if (it != gSources.end())
+        if (auto s = it->second.lock()) return s;
+    SDL_Surface* loaded = IMG_Load(full.c_str());
+    if (!loaded) {
+        error = IMG_GetError();
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    auto s = std::make_shared<ImageSource>();
+    s->path = path;
+    s->raster = argb;
+    s->pixelSize = {float(argb->w), float(argb->h)};
+    gSources[path] = s;
+    return s;
+}
+
+// Cairo hands out premultiplied pixels; SDL blends straight alpha.
+bool RenderSvg(RsvgHandle* h, int w, int hgt, std::vector<uint32_t>& out) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hgt);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    RsvgRectangle viewport{0, 0, double(w), double(hgt)};
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+    if (err) {
+        Debug::LogWarning(std::string("SVG render failed: ") + err->message);
+        g_error_free(err);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    out.resize(size_t(w) * hgt);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < hgt; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 0) {
+                out[size_t(y) * w + x] = 0;
+                continue;
+            }
+            auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+            out[size_t(y) * w + x] =
+                (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+}  // namespace
+
+struct SpriteData {
+    std::string key;
+    Vector2 size;
+    std::shared_ptr<ImageSource> source;  // null: a solid rectangle
+};
+
+namespace {
+std::map<std::string, std::weak_ptr<const SpriteData>> gSprites;
+
+std::string SpriteKey(const std::string& path, Vector2 size) {
+    return path + "|" + std::to_string(size.x) + "x" + std::to_string(size.y);
+}
+}  // namespace
+
+Sprite Sprite::Load(const std::string& path, Vector2 size) {
+    std::string key = SpriteKey(path, size);
+    if (auto it = gSprites.find(key); it != gSprites.end())
+        if (auto d = it->second.lock()) {
+            Sprite s;
+            s._data = d;
+            return s;
+        }
+    std::string error;
+    auto source = LoadSource(path, error);
+    if (!source) {
+        Debug::LogWarning("Sprite could not be loaded: " + path + " (" + error + ")");
+        return {};
+    }
+    auto d = std::make_shared<SpriteData>();
+    d->key = path;
+    d->size = (size.x > 0 && size.y > 0) ? size : source->pixelSize / PIXELS_PER_UNIT;
+    d->source = source;
+    gSprites[key] = d;
+    Sprite s;
+    s._data = d;
+    return s;
+}
+
+Sprite Sprite::FromSvg(const std::string& key, const std::string& svgText, Vector2 size) {
+    std::string error;
+    auto source = SvgSource(key, svgText, error);
+    if (!source) {
+        Debug::LogWarning("Sprite could not be loaded: " + key + " (" + error + ")");
+        return {};
+    }
+    auto d = std::make_shared<SpriteData>();
+    d->key = key;
+    d->size = (size.x > 0 && size.y > 0) ? size : source->pixelSize / PIXELS_PER_UNIT;
+    d->source = source;
+    Sprite s;
+    s._data = d;
+    return s;
+}
+
+Sprite Sprite::Solid(Vector2 size) {
+    auto d = std::make_shared<SpriteData>();
+    d->key = "solid";
+    d->size = size;
+    Sprite s;
+    s._data = d;
+    return s;
+}
+
+Vector2 Sprite::size() const {
+    return _data ? _data->size : Vector2{};
+}
+
+const std::string& Sprite::key() const {
+    static const std::string none;
+    return _data ? _data->key : none;
+}
+
+bool Sprite::isSolid() const {
+    return _data && !_data->source;
+}
+
+namespace SpriteCache {
+
+bool Rasterize(const Sprite& sprite, int w, int h, std::vector<uint32_t>& argb) {
+    const SpriteData* d = sprite.data();
+    if (!d || !d->source || w <= 0 || h <= 0) return false;
+    ImageSource& src = *d->source;
+    if (src.svg) return RenderSvg(src.svg, w, h, argb);
+    // Raster images are handed over as they are; the renderer scales them.
+    (void)w, (void)h;
+    SDL_Surface* s = src.raster;
+    argb.resize(size_t(s->w) * s->h);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(&argb[size_t(y) * s->w], static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch,
+                    size_t(s->w) * 4);
+    return true;
+}
+
+SDL_Texture* TextureFor(const Sprite& sprite, Vector2 pixels) {
+    const SpriteData* d = sprite.data();
+    if (!d || !d->source || !Gfx::ready()) return nullptr;
+    ImageSource& src = *d->source;
+    int step = 0;
+    int w = 0, h = 0;
+    if (src.svg) {
+        float longest = std::max({std::abs(pixels.x), std::abs(pixels.y), 1.0f});
+        step = int(std::lround(std::log(longest) / BUCKET_STEP));
+        // The top of the step's range, so textures are only ever scaled down.
+        float side = std::min(float(MAX_TEXTURE_SIDE), std::exp((step + 0.5f) * BUCKET_STEP));
+        float ax = std::abs(pixels.x) / longest, ay = std::abs(pixels.y) / longest;
+        w = std::max(1, int(std::ceil(side * ax)));
+        h = std::max(1, int(std::ceil(side * ay)));
+    }
+    Bucket& b = src.buckets[step];
+    if (b.texture && b.generation == Gfx::generation()) {
+        b.lastUsed = Gfx::frame();
+        return b.texture;
+    }
+    std::vector<uint32_t> argb;
+    if (src.raster) {
+        w = src.raster->w;
+        h = src.raster->h;
+    }
+    if (!Rasterize(sprite, w, h, argb)) return nullptr;
+    b.texture = Gfx::CreateTexture(argb.data(), w, h);
+    b.generation = Gfx::generation();
+    b.lastUsed = Gfx::frame();
+    return b.texture;
+}
+
+void Trim() {
+    int64_t now = Gfx::frame();
+    for (auto it = gSources.begin(); it != gSources.end();) {
+        auto s = it->second.lock();
+        if (!s) {
+            it = gSources.erase(it);
+            continue;
+        }
+        for (auto b = s->buckets.begin(); b != s->buckets.end();) {
+            if (b->second.generation != Gfx::generation() || now - b->second.lastUsed > UNUSED_FRAMES) {
+                Gfx::DestroyTexture(b->second.texture, b->second.generation);
+                b = s->buckets.erase(b);
+            } else {
+                ++b;
+            }
+        }
+        ++it;
+    }
+    for (auto it = gSprites.begin(); it != gSprites.end();)
+        it = it->second.expired() ? gSprites.erase(it) : std::next(it);
+}
+
+}  // namespace SpriteCache

@@ -1,0 +1,44 @@
+#pragma once
+// Text shaping and rasterising for labels (src/platform only). Fonts are
+// Debian's Noto faces, one per script, chosen per character: the locale's
+// face first, then Noto Sans, Noto Sans Thai and Noto Sans CJK.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextRequest {
+    std::string text;    // UTF-8; "\n" breaks lines
+    std::string locale;  // "ja", "th", "zh-Hant", ... (empty: Latin first)
+    bool bold = false;
+    int pixelSize = 48;
+    int outlinePx = 0;
+    int boxWidth = 0, boxHeight = 0;  // pixels; 0: unbounded
+    bool wrap = true;
+    bool shrinkToFit = true;   // down to half the size when the text overflows the box
+    int hAlign = 1;            // 0 left, 1 centre, 2 right (lines within the block)
+    bool shapeScripts = true;  // false shapes every run as Latin (lets tests see the difference)
+
+    std::string CacheKey() const;
+};
+
+struct TextImage {
+    int width = 0, height = 0;  // the laid-out block, pixels
+    std::vector<uint8_t> fill;  // alpha, width x height, row 0 on top
+    int outlinePx = 0;
+    std::vector<uint8_t> outline;  // alpha, (width + 2 outlinePx) x (height + 2 outlinePx)
+    int pixelSize = 0;             // after shrinking
+    int lineCount = 0;
+    int missingGlyphs = 0;           // characters no font provides
+    std::vector<std::string> faces;  // faces used, e.g. "NotoSansThai-Regular.ttf"
+};
+
+namespace TextEngine {
+
+// False when no font file was found (labels then draw nothing; logged once).
+bool Available();
+TextImage Render(const TextRequest& request);
+// The face names a locale's labels start with (for logs and tests).
+std::string PrimaryFace(const std::string& locale, bool bold);
+
+}  // namespace TextEngine

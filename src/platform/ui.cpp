@@ -1,0 +1,217 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/render.h"
+#include "platform/ui_internal.h"
+
+// ---------------------------------------------------------------- Canvas
+
+namespace {
+std::vector<Canvas*> gCanvases;  // creation order
+
+Vector2 Mul(Vector2 a, Vector2 b) {
+    return {a.x * b.x, a.y * b.y};
+}
+
+// The canvas's own rectangle: the whole screen, in canvas units.
+Vector2 CanvasSize(const Canvas& c) {
+    float s = c.scaleFactor();
+    return {float(Screen::width()) / s, float(Screen::height()) / s};
+}
+
+// Rectangle (relative to the pivot) that a child's anchors refer to; an
+// object without a RectTransform offers an empty one at its origin.
+Rect ParentRect(const GameObject& o) {
+    GameObject* p = o.parent();
+    if (!p) return {};
+    if (auto* rt = p->GetComponent<RectTransform>()) return rt->rect();
+    return {};
+}
+
+Vector2 AnchorReference(const RectTransform& rt, Rect parent) {
+    Vector2 span = rt.anchorMax - rt.anchorMin;
+    Vector2 a = rt.anchorMin + Mul(span, rt.pivot);
+    return {parent.x + parent.width * a.x, parent.y + parent.height * a.y};
+}
+
+void PlaceCanvas(Canvas& c) {
+    auto* rt = c.GetComponent<RectTransform>();
+    float s = c.scaleFactor();
+    Vector2 size = CanvasSize(c);
+    if (rt) {
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+        rt->anchoredPosition = {};
+        rt->sizeDelta = size;
+    }
+    Transform& t = c.transform();
+    Vector3 want{float(Screen::width()) / 2, float(Screen::height()) / 2, t.position().z};
+    if (!(t.position() == want)) t.SetPosition(want);
+    Vector3 scale{s, s, 1};
+    if (!(t.localScale() == scale)) t.SetLocalScale(scale);
+    if (t.localRotation() != 0) t.SetLocalRotation(0);
+}
+
+void LayoutChildren(GameObject& o, Rect parent) {
+    for (GameObject* child : o.children()) {
+        Rect own{};
+        if (auto* rt = child->GetComponent<RectTransform>()) {
+            Vector2 ref = AnchorReference(*rt, parent);
+            Vector2 size = rt->sizeDelta + Mul(rt->anchorMax - rt->anchorMin, {parent.width, parent.height});
+            Vector3 pos{ref.x + rt->anchoredPosition.x, ref.y + rt->anchoredPosition.y,
+                        child->transform.localPosition().z};
+            if (!(child->transform.localPosition() == pos)) child->transform.SetLocalPosition(pos);
+            own = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+        }
+        LayoutChildren(*child, own);
+    }
+}
+}  // namespace
+
+bool IsRootCanvas(const Canvas& c) {
+    GameObject* p = c.gameObject().parent();
+    return !p || !p->GetComponentInParent<Canvas>();
+}
+
+float Canvas::scaleFactor() const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float s = std::min(float(Screen::width()) / referenceResolution.x,
+                       float(Screen::height()) / referenceResolution.y);
+    return s > 0 ? s : 1;
+}
+
+void Canvas::OnCreate() {
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+    gCanvases.push_back(this);
+    if (IsRootCanvas(*this)) PlaceCanvas(*this);
+}
+
+void Canvas::OnDestroy() {
+    gCanvases.erase(std::remove(gCanvases.begin(), gCanvases.end(), this), gCanvases.end());
+}
+
+std::vector<Canvas*> Canvas::All() {
+    std::vector<Canvas*> out = gCanvases;
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->drawBehindWorld != b->drawBehindWorld) return a->drawBehindWorld;
+        return a->sortingOrder < b->sortingOrder;
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------- RectTransform
+
+void RectTransform::Stretch(float l, float b, float r, float t) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {-(l + r), -(b + t)};
+    anchoredPosition = {l + sizeDelta.x * pivot.x, b + sizeDelta.y * pivot.y};
+}
+
+Vector2 RectTransform::size() const {
+    if (auto* c = GetComponent<Canvas>(); c && IsRootCanvas(*c)) return CanvasSize(*c);
+    Rect p = ParentRect(gameObject());
+    return sizeDelta + Mul(anchorMax - anchorMin, {p.width, p.height});
+}
+
+Rect RectTransform::rect() const {
+    Vector2 s = size();
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+Rect RectTransform::ScreenRect() const {
+    Rect r = rect();
+    const Transform& t = transform();
+    Vector3 corners[4] = {t.TransformPoint({r.x, r.y, 0}), t.TransformPoint({r.xMax(), r.y, 0}),
+                          t.TransformPoint({r.x, r.yMax(), 0}), t.TransformPoint({r.xMax(), r.yMax(), 0})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const auto& c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void RectTransform::SetScreenPosition(Vector2 screen) {
+    Transform* parent = transform().parent();
+    Vector3 local = parent ? parent->InverseTransformPoint(Vector3(screen)) : Vector3(screen);
+    Vector2 ref = AnchorReference(*this, ParentRect(gameObject()));
+    anchoredPosition = local.xy() - ref;
+    transform().SetLocalPosition({local.x, local.y, transform().localPosition().z});
+}
+
+void RectTransform::LayoutAll() {
+    for (Canvas* c : gCanvases) {
+        if (!IsRootCanvas(*c)) continue;
+        PlaceCanvas(*c);
+        LayoutChildren(c->gameObject(), c->GetComponent<RectTransform>()->rect());
+    }
+}
+
+bool CanvasGroup::Interactable(const GameObject& o) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        for (auto* cg : g->GetComponents<CanvasGroup>())
+            if (cg->isActiveAndEnabled() && !cg->interactable) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- Graphic, Text
+
+float Graphic::EffectiveAlpha() const {
+    return color.a * UiOrder::GroupAlpha(gameObject());
+}
+
+Canvas* Graphic::canvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
+
+void Graphic::OnCreate() {
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+namespace {
+std::string gDefaultLocale = "en";
+}
+void Text::SetDefaultLocale(const std::string& code) {
+    gDefaultLocale = code;
+}
+const std::string& Text::defaultLocale() {
+    return gDefaultLocale;
+}
+
+// ---------------------------------------------------------------- draw order
+
+namespace UiOrder {
+
+namespace {
+void Walk(GameObject& o, std::vector<Graphic*>& out) {
+    if (!o.activeSelf()) return;
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) out.push_back(g);
+    for (GameObject* child : o.children()) Walk(*child, out);
+}
+}  // namespace
+
+void Collect(bool behindWorld, std::vector<Graphic*>& out) {
+    out.clear();
+    for (Canvas* c : Canvas::All())
+        if (c->drawBehindWorld == behindWorld && IsRootCanvas(*c) && c->isActiveAndEnabled())
+            Walk(c->gameObject(), out);
+}
+
+float GroupAlpha(const GameObject& o) {
+    float a = 1;
+    for (const GameObject* g = &o; g; g = g->parent())
+        for (auto* cg : g->GetComponents<CanvasGroup>())
+            if (cg->isActiveAndEnabled()) a *= cg->alpha;
+    return a;
+}
+
+bool GroupsAllowHits(const GameObject& o) {
+    for (const GameObject* g = &o; g; g = g->parent())
+        for (auto* cg : g->GetComponents<CanvasGroup>())
+            if (cg->isActiveAndEnabled() && !cg->blocksRaycasts) return false;
+    return true;
+}
+
+}  // namespace UiOrder

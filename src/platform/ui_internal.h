@@ -1,0 +1,23 @@
+#pragma once
+// UI draw order, shared by the draw pass and hit-testing (src/platform only).
+
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace UiOrder {
+
+// Active graphics of the canvases in one layer, in the order they are drawn:
+// canvases by sortingOrder (then creation), each canvas's tree depth first,
+// an object's graphics in component order. Hit-testing walks it backwards.
+void Collect(bool behindWorld, std::vector<Graphic*>& out);
+
+// Combined alpha of the canvas groups at and above this object.
+float GroupAlpha(const GameObject& o);
+// False when a canvas group at or above this object stops hits (blocksRaycasts off).
+bool GroupsAllowHits(const GameObject& o);
+
+}  // namespace UiOrder
+
+// Drawn by the first canvas above it? (Nested canvases draw with their host.)
+bool IsRootCanvas(const Canvas& c);
