@@ -20,7 +20,9 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr double TAU = 2 * PI;
 
-double Hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+double Hz(double midi) {
+    return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
 
 // xorshift64*: the same noise on every machine.
 struct Rng {
@@ -131,8 +133,8 @@ void Bell(Buffer& b, double t0, double note, double amp, double decay = 1.2) {
     struct Partial {
         double ratio, gain, decay;
     };
-    const Partial partials[] = {{1.0, 1.0, 1.0}, {2.0, 0.45, 0.6}, {2.76, 0.3, 0.35},
-                                {4.07, 0.15, 0.2}, {5.4, 0.08, 0.12}};
+    const Partial partials[] = {
+        {1.0, 1.0, 1.0}, {2.0, 0.45, 0.6}, {2.76, 0.3, 0.35}, {4.07, 0.15, 0.2}, {5.4, 0.08, 0.12}};
     const double len_s = decay * 4.5;
     const int64_t start = b.At(t0), len = b.At(len_s);
     for (const Partial& p : partials) {
@@ -351,9 +353,9 @@ struct Note {
 
 struct Song {
     double bpm;
-    std::vector<Chord> chords;             // one per bar
+    std::vector<Chord> chords;              // one per bar
     std::vector<std::vector<Note>> melody;  // one list per bar
-    bool flute;                            // lead instrument: flute, else mallet
+    bool flute;                             // lead instrument: flute, else mallet
     double swingShaker;
 };
 
@@ -455,22 +457,14 @@ Song MenuSong() {
     s.swingShaker = 0.12;
     s.chords = {C, Am, F, G, C, Am, F, G, F, G, Em, Am, Dm, G, C, G};
     s.melody = {
-        {{0, 2, 76}, {2, 1, 74}, {3, 3, 72}, {6, 2, 67}},
-        {{0, 2, 69}, {2, 1, 72}, {3, 3, 76}, {6, 2, 74}},
-        {{0, 3, 72}, {3, 1, 69}, {4, 2, 72}, {6, 2, 77}},
-        {{0, 4, 74}, {4, 2, 71}, {6, 2, 67}},
-        {{0, 2, 76}, {2, 1, 79}, {3, 3, 76}, {6, 2, 72}},
-        {{0, 2, 74}, {2, 1, 72}, {3, 3, 69}, {6, 2, 72}},
-        {{0, 2, 69}, {2, 2, 72}, {4, 2, 77}, {6, 2, 76}},
-        {{0, 6, 74}},
-        {{0, 2, 81}, {2, 2, 79}, {4, 2, 77}, {6, 2, 76}},
-        {{0, 3, 74}, {3, 1, 76}, {4, 4, 79}},
-        {{0, 2, 79}, {2, 2, 76}, {4, 2, 74}, {6, 2, 71}},
-        {{0, 4, 72}, {4, 2, 69}, {6, 2, 72}},
-        {{0, 2, 74}, {2, 2, 77}, {4, 2, 81}, {6, 2, 79}},
-        {{0, 3, 77}, {3, 1, 76}, {4, 4, 74}},
-        {{0, 2, 76}, {2, 2, 72}, {4, 2, 67}, {6, 2, 72}},
-        {{0, 6, 71}, {6, 2, 74}},
+        {{0, 2, 76}, {2, 1, 74}, {3, 3, 72}, {6, 2, 67}}, {{0, 2, 69}, {2, 1, 72}, {3, 3, 76}, {6, 2, 74}},
+        {{0, 3, 72}, {3, 1, 69}, {4, 2, 72}, {6, 2, 77}}, {{0, 4, 74}, {4, 2, 71}, {6, 2, 67}},
+        {{0, 2, 76}, {2, 1, 79}, {3, 3, 76}, {6, 2, 72}}, {{0, 2, 74}, {2, 1, 72}, {3, 3, 69}, {6, 2, 72}},
+        {{0, 2, 69}, {2, 2, 72}, {4, 2, 77}, {6, 2, 76}}, {{0, 6, 74}},
+        {{0, 2, 81}, {2, 2, 79}, {4, 2, 77}, {6, 2, 76}}, {{0, 3, 74}, {3, 1, 76}, {4, 4, 79}},
+        {{0, 2, 79}, {2, 2, 76}, {4, 2, 74}, {6, 2, 71}}, {{0, 4, 72}, {4, 2, 69}, {6, 2, 72}},
+        {{0, 2, 74}, {2, 2, 77}, {4, 2, 81}, {6, 2, 79}}, {{0, 3, 77}, {3, 1, 76}, {4, 4, 74}},
+        {{0, 2, 76}, {2, 2, 72}, {4, 2, 67}, {6, 2, 72}}, {{0, 6, 71}, {6, 2, 74}},
     };
     return s;
 }
@@ -704,7 +698,8 @@ int main(int argc, char** argv) {
         if (c.loop)
             std::printf("  seam step %.4f (typical %.4f)", st.seamStep, st.typicalStep);
         else
-            std::printf("  first %.4f last %.4f", std::fabs(c.buffer.s.front()), std::fabs(c.buffer.s.back()));
+            std::printf("  first %.4f last %.4f", std::fabs(c.buffer.s.front()),
+                        std::fabs(c.buffer.s.back()));
         std::printf("\n");
     }
     return failures ? 1 : 0;
