@@ -1,0 +1,135 @@
+// Drives the real binary through the automation channel, as outside checks do.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/image_stats.h"
+#include "support/subprocess.h"
+
+using nlohmann::json;
+
+namespace {
+
+class AutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dirTemplate[] = "/tmp/orchard-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        dir = dirTemplate;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void StartDemo() {
+        ASSERT_TRUE(game.Start({ORCHARD_BINARY, "--demo", "--headless", "--automation", "--seed", "1",
+                                "--size", "540x1320", "--data-dir", dir}));
+    }
+
+    // Sends one line and returns its parsed answer.
+    json AskLine(const std::string& line) {
+        EXPECT_TRUE(game.WriteLine(line)) << line;
+        std::string answer;
+        EXPECT_TRUE(game.ReadLine(answer)) << "no answer to " << line;
+        json j = json::parse(answer, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << answer;
+        return j;
+    }
+    json Ask(const json& cmd) { return AskLine(cmd.dump()); }
+
+    Subprocess game;
+    std::string dir;
+};
+
+TEST_F(AutomationTest, DrivesTheDemoSceneClicksAndTakesAScreenshot) {
+    StartDemo();
+    json a = Ask({{"cmd", "get"}, {"name", "circle0"}});
+    ASSERT_TRUE(a["ok"]);
+    float startY = a["y"];
+
+    a = Ask({{"cmd", "frames"}, {"n", 90}});
+    EXPECT_EQ(a, json({{"ok", true}, {"frame", 90}}));
+
+    a = Ask({{"cmd", "get"}, {"name", "circle0"}});
+    EXPECT_TRUE(a["active"]);
+    EXPECT_LT(a["y"].get<float>(), startY - 1) << "the circle fell onto the floor";
+    EXPECT_GT(a["y"].get<float>(), -4.0f) << "and stays on it";
+
+    a = Ask({{"cmd", "get"}, {"name", "demoLabel"}});
+    EXPECT_EQ(a["text"], "Not clicked");
+
+    a = Ask({{"cmd", "click"}, {"name", "demoButton"}});
+    ASSERT_TRUE(a["ok"]) << a;
+    EXPECT_GT(a["frame"].get<int>(), 90);
+    EXPECT_EQ(Ask({{"cmd", "get"}, {"name", "demoLabel"}})["text"], "Clicked 1");
+
+    // The same through raw touches at the button's screen point.
+    a = Ask({{"cmd", "get"}, {"name", "demoButton"}});
+    json down = {{"cmd", "touch"}, {"phase", "down"}, {"x", a["screen_x"]}, {"y", a["screen_y"]}};
+    json up = down;
+    up["phase"] = "up";
+    EXPECT_TRUE(Ask(down)["ok"]);
+    EXPECT_TRUE(Ask(up)["ok"]);
+    Ask({{"cmd", "frames"}, {"n", 2}});
+    EXPECT_EQ(Ask({{"cmd", "get"}, {"name", "demoLabel"}})["text"], "Clicked 2");
+
+    json tree = AskLine(R"({"cmd":"tree"})");
+    ASSERT_TRUE(tree["ok"]);
+    EXPECT_NE(tree["tree"].dump().find("\"demoButton\""), std::string::npos);
+
+    json log = AskLine(R"({"cmd":"log"})");
+    ASSERT_TRUE(log["lines"].is_array());
+    EXPECT_NE(log["lines"].dump().find("startup: first frame"), std::string::npos);
+
+    std::string shot = dir + "/shot.png";
+    a = Ask({{"cmd", "screenshot"}, {"file", shot}});
+    ASSERT_TRUE(a["ok"]) << a;
+    ImageStats stats;
+    ASSERT_TRUE(ReadImageStats(shot, stats));
+    EXPECT_EQ(stats.width, 540);
+    EXPECT_EQ(stats.height, 1320);
+    // Background, floor, four circles with outlines, a button and text.
+    EXPECT_GT(stats.distinctColours, 8);
+
+    EXPECT_EQ(AskLine(R"({"cmd":"quit"})"), json({{"ok", true}}));
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
+    StartDemo();
+    const char* bad[] = {
+        "this is not json",
+        R"({"cmd":"frames")",
+        R"(["frames", 1])",
+        R"({"n":3})",
+        R"({"cmd":"dance"})",
+        R"({"cmd":"frames","n":-1})",
+        R"({"cmd":"frames","n":"many"})",
+        R"({"cmd":"touch","phase":"hover","x":1,"y":1})",
+        R"({"cmd":"touch","phase":"down","x":"left","y":1})",
+        R"({"cmd":"click","name":"noSuchObject"})",
+        R"({"cmd":"get"})",
+        R"({"cmd":"key","key":"space"})",
+        R"({"cmd":"screenshot","file":"/nonexistent-dir/x.png"})",
+    };
+    for (const char* line : bad) {
+        json a = AskLine(line);
+        EXPECT_EQ(a["ok"], false) << line;
+        EXPECT_TRUE(a["error"].is_string() && !a["error"].get<std::string>().empty()) << line;
+    }
+    EXPECT_EQ(AskLine(R"({"cmd":"frames","n":3})"), json({{"ok", true}, {"frame", 3}}));
+    EXPECT_EQ(AskLine(R"({"cmd":"key","key":"escape"})")["frame"], 4);
+    EXPECT_EQ(AskLine(R"({"cmd":"text","text":"abc"})"), json({{"ok", true}}));
+    EXPECT_EQ(AskLine(R"({"cmd":"text_end"})"), json({{"ok", true}}));
+}
+
+TEST_F(AutomationTest, EndOfInputQuitsCleanly) {
+    StartDemo();
+    EXPECT_TRUE(AskLine(R"({"cmd":"frames","n":1})")["ok"]);
+    game.CloseInput();
+    EXPECT_EQ(game.Wait(), 0);
+}
+
+}  // namespace
