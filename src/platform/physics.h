@@ -2,9 +2,13 @@
 // 2D physics over Box2D. World units, gravity (0, -9.81). The world steps at a
 // fixed 0.02 s of game time (0..n steps per frame, none at time scale 0).
 // Contact-begin events are collected during a step and delivered after it,
-// once to each of the two objects' components (OnContactBegin), so handlers
-// may create and destroy objects. Objects pending destruction stop colliding
-// after the step in which they were destroyed.
+// once per pair of bodies and step: to every component of the first object
+// (the other as the other side), then to every component of the second, pairs
+// in the order Box2D found them. Handlers may create and destroy objects;
+// a pair whose side was removed at once (DestroyImmediate) is dropped from
+// there on, and an object deactivated by a handler gets no more. Objects
+// pending destruction stop colliding after the step's deliveries. Solid
+// contacts only: there are no sensors.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +33,7 @@ enum RigidbodyConstraints2D : uint8_t {
     FreezeAll = FreezePosition | FreezeRotation,
 };
 
-// What the other side of a contact is.
+// What the other side of a contact is. The pointers hold for the call only.
 struct Collision2D {
     GameObject* gameObject = nullptr;     // the other object
     Rigidbody2D* rigidbody = nullptr;     // its body, if it has one
@@ -144,7 +148,8 @@ protected:
 class Physics2D {
 public:
     static Vector2 gravity();  // (0, -9.81)
-    // Steps the world for this frame's game time; delivers contacts after each step.
+    // Steps the world for this frame's game time (accumulated; at most 8
+    // steps, a longer backlog is dropped); delivers contacts after each step.
     static void Simulate(float scaledDeltaTime);
     // One step of exactly fixedDeltaTime (benchmarks and tests).
     static void Step();

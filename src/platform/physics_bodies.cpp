@@ -221,7 +221,10 @@ void PhysicsWorld::ApplyConstraints(Rigidbody2D& rb) {
     b2Body* b = rb._body;
     if (!b) return;
     uint8_t c = rb._constraints;
-    b->SetFixedRotation((c & FreezeRotation) != 0);  // keeps the mass: density is unchanged
+    if (b->IsFixedRotation() != ((c & FreezeRotation) != 0)) {
+        b->SetFixedRotation((c & FreezeRotation) != 0);
+        UpdateMass(b);  // Box2D recomputed it, which forgets the mass of a body without fixtures
+    }
     b2Vec2 v = b->GetLinearVelocity();
     if (c & FreezePositionX) v.x = 0;
     if (c & FreezePositionY) v.y = 0;

@@ -223,7 +223,7 @@ void PhysicsWorld::Simulate(float dt) {
     int n = 0;
     while (_accumulator + slack >= step) {
         if (n == kMaxStepsPerFrame) {
-            _accumulator = std::fmod(_accumulator, step);
+            _accumulator = 0;  // the backlog is dropped, not carried into later frames
             break;
         }
         Step();
