@@ -12,8 +12,9 @@ void LoadingAnimPlayer::OnCreate() {
     for (size_t i = 0; i < n; ++i) {
         Image* image = images[i];
         float theta = -2 * std::numbers::pi_v<float> * float(i) / float(n);
-        if (RectTransform* rt = image->rectTransform())
-            rt->anchoredPosition = {RADIUS * std::cos(theta), RADIUS * std::sin(theta)};
+        RectTransform* rt = image->rectTransform();
+        if (!rt) rt = image->gameObject().AddComponent<RectTransform>();  // its image may not be created yet
+        rt->anchoredPosition = {RADIUS * std::cos(theta), RADIUS * std::sin(theta)};
         Tweens::Fade(image, 0, DURATION).SetLoops(-1, LoopType::Yoyo).SetDelay(float(i) / float(n));
     }
 }
