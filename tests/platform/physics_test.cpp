@@ -174,6 +174,47 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndInstantiate) {
     EXPECT_EQ(Physics2D::bodyCount(), 2);
 }
 
+// The game's merge: the first of the pair's handlers switches both colliders
+// off, makes the merged object and destroys both; the second still hears of
+// the contact, sees its partner marked and does nothing.
+TEST_F(PhysicsTest, PairMergesInsideItsHandler) {
+    struct Merger : Component {
+        bool merged = false;
+        int heard = 0;
+        void OnContactBegin(const Collision2D& c) override {
+            ++heard;
+            auto* partner = c.gameObject->GetComponent<Merger>();
+            if (!partner || partner->merged || merged) return;
+            merged = true;
+            c.collider->SetEnabled(false);
+            c.otherCollider->SetEnabled(false);
+            GameObject* made = Scene::Get().CreateObject("Merged");
+            made->transform.SetPosition((transform().position() + c.gameObject->transform.position()) * 0.5f);
+            made->AddComponent<Rigidbody2D>()->SetGravityScale(0);
+            made->AddComponent<CircleCollider2D>();
+            Destroy(c.gameObject);
+            Destroy(&gameObject());
+        }
+    };
+    std::vector<Merger*> mergers;
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject* o = Ball(x < 0 ? "Left" : "Right", {x, 0});
+        Body(o)->SetGravityScale(0);
+        Body(o)->SetVelocity({-x * 2, 0});
+        mergers.push_back(o->AddComponent<Merger>());
+    }
+    StepUntil([&] { return mergers[0]->heard > 0; });
+    EXPECT_EQ(mergers[0]->heard, 1);
+    EXPECT_EQ(mergers[1]->heard, 1);
+    EXPECT_NE(mergers[0]->merged, mergers[1]->merged) << "exactly one side merges";
+    Scene::Get().FlushDestroyed();
+    GameObject* merged = Scene::Get().Find("Merged");
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(Scene::Get().Find("Left"), nullptr);
+    EXPECT_EQ(Physics2D::bodyCount(), 1);
+    EXPECT_NEAR(merged->transform.position().x, 0, 0.05f);
+}
+
 TEST_F(PhysicsTest, DestroyImmediateInsideHandlerIsSafe) {
     // One ball is removed at once by the floor's handler, another removes
     // itself from its own handler; a third, landing in the same step, must
