@@ -1,4 +1,51 @@
 #include "app/game_scene.h"
 
-// Replaced by the real scene as the game's layers land.
-void BuildGameScene() { BuildDemoScene(); }
+#include "ads/ad_network_mng.h"
+#include "ads/ads_movie_mng.h"
+#include "app/ui_scene.h"
+#include "core/common_data_mng.h"
+#include "core/game_manager.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/play_field_builder.h"
+#include "gameplay/stage_layout.h"
+#include "gameplay/stage_template.h"
+#include "menu/menu_display_mng.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "ui/canvas_mng.h"
+
+// The scene in creation order: global state, the play camera and field, the
+// ad managers, the canvases with the screen and dialog managers, then the
+// home screen, which starts the first round.
+void BuildGameScene() {
+    Scene& scene = Scene::Get();
+    GameObject* core = scene.CreateObject("GameManager");
+    core->AddComponent<GameManager>();
+    core->AddComponent<CommonDataMng>();
+    core->AddComponent<SetupNativeLeakDetection>();
+    core->AddComponent<IDFA>();
+
+    StageLayout::View view = StageLayout::ComputeView(Screen::width(), Screen::height(), Screen::safeArea());
+    PlayFieldBuilder::BuildCamera(view);
+    Object2DMng* field = PlayFieldBuilder::BuildPlayField(view);
+
+    GameObject* ads = scene.CreateObject("AdsMng");
+    ads->AddComponent<AdNetworkMng>();
+    ads->AddComponent<AdsMovieMng>();
+
+    UiSceneConfig config;
+    config.stageTemplate = MakeStageTemplate(field->gameObject().FindChild("gameOverLine"));
+    config.object2dMng = field;
+    UiScene ui = BuildUiScene(config);
+
+    StageBackdrop backdrop = BuildStageBackdrop(*ui.canvasBack);
+    if (CanvasBackMng* back = CanvasBackMng::Instance.get()) {
+        back->box = backdrop.box;
+        back->adsFrame = backdrop.adsFrame;
+    }
+
+    GameObject* home = scene.CreateObject("MenuDisplayMng", ui.safeAreaPanelFront);
+    home->layer = "UI";
+    home->AddComponent<RectTransform>()->Stretch();
+    home->AddComponent<MenuDisplayMng>();
+}

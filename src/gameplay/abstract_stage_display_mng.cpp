@@ -1,0 +1,94 @@
+#include "gameplay/abstract_stage_display_mng.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gameplay/fruits.h"
+#include "gameplay/object_2d_mng.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/time.h"
+#include "ui/custom_button.h"
+
+void AbstractStageDisplayMng::CreateNextFruits() {
+    FruitsTemplateRef incoming = nextFruits ? nextFruits : SelectFruitsShape();
+    nextFruits = SelectFruitsShape();
+
+    if (const FruitsTemplate* preview = nextFruits.get()) {
+        bool strawberry = preview->fruitsType == Consts::FruitsType::Strawberry;
+        Image* main = imageNextFruits.get();
+        Image* alt = imageNextFruitsStrawberry.get();
+        if (strawberry) {
+            if (main) main->gameObject().SetActive(false);
+            if (alt) {
+                alt->gameObject().SetActive(true);
+                alt->sprite = preview->sprite;
+            }
+        } else {
+            if (main) {
+                main->gameObject().SetActive(true);
+                main->sprite = preview->sprite;
+            }
+            if (alt) alt->gameObject().SetActive(false);
+        }
+    }
+
+    if (isFruitsChange) {
+        if (GameObject* current = _currentFruits.get()) DestroyImmediate(current);
+        isFruitsChange = false;
+    }
+    if (!incoming) return;
+
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!field) return;
+    GameObject* piece = Instantiate(*incoming, field->fruitsRoot.get());
+    if (GameObject* spawn = field->instantiateFruitsObject.get())
+        piece->transform.SetPosition(spawn->transform.position());
+    piece->SetActive(true);
+    if (Fruits* fruits = piece->GetComponent<Fruits>()) AjustScale(fruits);
+    _currentFruits = piece;
+}
+
+FruitsTemplateRef AbstractStageDisplayMng::SelectFruitsShape() const {
+    const Object2DMng* field = Object2DMng::Instance.get();
+    if (!field || field->fruitsList.empty()) {
+        Debug::LogError("SelectFruitsShape: the play field lists no piece templates");
+        return nullptr;
+    }
+    int n = std::min(int(field->fruitsList.size()), Consts::SELECT_FRUITS_RANDOM_MAX_NUM);
+    return field->fruitsList[size_t(Random::Range(0, n))];
+}
+
+void AbstractStageDisplayMng::AjustScale(Fruits* target) const {
+    if (!target) return;
+    const SpriteRenderer* renderer = target->GetComponent<SpriteRenderer>();
+    const Object2DMng* field = Object2DMng::Instance.get();
+    if (!renderer || !field) return;
+    Bounds b = renderer->bounds();
+    float ratio = 0;
+    for (const auto& entry : field->fruitsRatioList)
+        if (entry.type == target->FruitsType()) ratio = entry.ratio;
+    float spriteArea = (2 * b.extents.x) * (2 * b.extents.y);
+    if (spriteArea <= 0) {
+        Debug::LogWarning("AjustScale: a piece without a visible sprite keeps its scale");
+        return;
+    }
+    float k = std::sqrt(ratio * boxArea) / std::sqrt(spriteArea);
+    Vector3 s = target->transform().localScale();
+    target->transform().SetLocalScale({k * s.x, k * s.y, 0});
+}
+
+void AbstractStageDisplayMng::UpdateChangeFruitsTest(int val) {
+    fruitsChangeNum += val;
+    if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
+    if (fruitsChangeNum > 0) return;
+    if (Text* label = textChangeFruitsNum.get()) label->gameObject().SetActive(false);
+    if (CustomButton* button = buttonChangeFruits.get()) button->SetEnabled(false);
+}
+
+void AbstractStageDisplayMng::Pause() {
+    isPaused = !isPaused;
+    Time::SetTimeScale(isPaused ? 0.0f : 1.0f);
+}

@@ -1,0 +1,59 @@
+#include "gameplay/camera_controller.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/common_data_mng.h"
+#include "core/number_format.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/log.h"
+#include "platform/tween.h"
+
+void CameraController::OnCreate() {
+    RegisterInstance(this);
+}
+
+void CameraController::OnFirstFrame() {
+    _startPosition = transform().position();
+}
+
+void CameraController::MoveCamera() {
+    Debug::Log("MoveCamera");
+    float add = GetAddHeight();
+    if (add == 0) return;
+    if (Object2DMng* field = Object2DMng::Instance.get()) field->MoveInstantiateFruitsObject(add);
+    Tweens::MoveY(&gameObject(), transform().position().y + add, _moveTime).SetEase(Ease::Linear);
+}
+
+float CameraController::GetAddHeight() const {
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    float m = stage ? stage->LastDinosaurMaxY() : 0;
+    if (m == 0) return 0;
+    const Object2DMng* field = Object2DMng::Instance.get();
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (!field || !data) return 0;
+    float top = field->GetBlockMaxY();
+    GameObject* spawn = field->instantiateFruitsObject.get();
+    float s = spawn ? spawn->transform.position().y : 0;
+    float gap = std::abs(top - s);
+    float c = data->GetScreenCenter().y;
+    Debug::Log("GetAddHeight1: " + FloatToString(top) + ", " + FloatToString(gap) + ", " + FloatToString(s) +
+               ", " + FloatToString(c) + ", " + FloatToString(m));
+    if (gap <= GAP_THRESHOLD) {
+        Debug::Log("GetAddHeight2: " + FloatToString(top - c));
+        return top - c;
+    }
+    float standDiff = field->GetStartInstantiateStandDiff();
+    if (!(top < m && top < c && s - top > GAP_THRESHOLD && standDiff > field->startInstantiateStandDiff))
+        return 0;
+    Debug::Log("GetAddHeight3: " + FloatToString(top - c) + ", " + FloatToString(standDiff) + ", " +
+               FloatToString(field->startInstantiateStandDiff));
+    float d = m - top;
+    float e = std::abs(_startPosition.y - transform().position().y);
+    return d <= e ? -d : -e;
+}
+
+void CameraController::ResetParam() {
+    transform().SetPosition(_startPosition);
+}

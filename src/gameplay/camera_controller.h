@@ -1,0 +1,27 @@
+#pragma once
+// The play camera's follow step: how far to move the view when a piece
+// reaches the game-over sensor. With the stage's reference height at 0 it
+// never moves.
+
+#include "core/manager.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+class CameraController : public Component, public Manager<CameraController> {
+public:
+    static constexpr float GAP_THRESHOLD = 0.9f;  // world units
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+
+    void MoveCamera();
+    // Positive up, negative down, 0 for none.
+    float GetAddHeight() const;
+    void ResetParam();
+
+    Vector3 StartPosition() const { return _startPosition; }
+
+private:
+    Vector3 _startPosition;
+    float _moveTime = 0.8f;  // seconds
+};

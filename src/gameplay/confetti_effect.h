@@ -1,0 +1,41 @@
+#pragma once
+// The celebration effect: bursts of paper confetti that flutter down over
+// the play field. Its own random source keeps the round's piece draw intact.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "platform/sprite.h"
+
+class ConfettiEffect : public Component {
+public:
+    // Scene values.
+    int count = 90;
+    float lifetime = 3.5f;       // seconds
+    float spreadX = 5.0f;        // half width of the burst, world units
+    float launchSpeed = 9.0f;    // world units per second
+    float gravity = 6.0f;        // world units per second squared
+    std::vector<Sprite> pieces;  // shapes to throw; a square when empty
+
+    void Play();
+    bool IsPlaying() const { return _playing; }
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    struct Flake {
+        Ref<GameObject> object;
+        Vector2 velocity;
+        float spin = 0;  // degrees per second
+        float phase = 0;
+    };
+    float NextFloat();  // 0..1
+
+    std::vector<Flake> _flakes;
+    float _age = 0;
+    bool _playing = false;
+    uint32_t _rng = 0x9E3779B9u;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The stage's touch area: a press grabs the current piece for dragging, the
+// release lets it go.
+
+#include "platform/ui.h"
+
+class DinosaurRotation : public Component, public PointerDownHandler, public PointerUpHandler {
+public:
+    void OnPointerDown(const PointerEventData&) override;
+    void OnPointerUp(const PointerEventData&) override;
+};

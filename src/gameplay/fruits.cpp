@@ -1,0 +1,184 @@
+#include "gameplay/fruits.h"
+
+#include <string_view>
+
+#include "audio/se_manager.h"
+#include "gameplay/coordinate_utility.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+
+namespace {
+
+void PlayEffect(std::string_view name) {
+    if (SEManager* se = SEManager::Instance.get()) se->Play(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AbstractFruits
+
+void AbstractFruits::OnCreate() {
+    gameObject().layer = Consts::LAYER_BLOCK;
+    gameObject().tag = Consts::TAG_BLOCK;
+    _rigidbody2D = GetComponent<Rigidbody2D>();
+    Rigidbody2D* body = _rigidbody2D.get();
+    if (!body) return;
+    const Object2DMng* field = Object2DMng::Instance.get();
+    body->SetGravityScale(0);
+    body->SetMass(field ? field->blockMass : 1);
+    body->SetAngularDrag(field ? field->blockAngularDrag : 0);
+    body->SetConstraints(FreezePositionY | FreezeRotation);
+}
+
+void AbstractFruits::OnFirstFrame() {
+    if (auto* renderer = GetComponent<SpriteRenderer>()) {
+        renderer->sortingOrder = 4;
+        spriteWidthHalf = renderer->bounds().extents.x;
+    }
+    if (Camera* camera = Camera::main()) {
+        screenLeftEdge = camera->ScreenToWorldPoint({0, 0, 0}).x;
+        screenRightEdge = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x;
+    }
+}
+
+// ---------------------------------------------------------------- Fruits
+
+void Fruits::OnCreate() {
+    AbstractFruits::OnCreate();
+    _circleCollider2D = GetComponent<CircleCollider2D>();
+    if (CircleCollider2D* collider = _circleCollider2D.get()) collider->SetEnabled(false);
+}
+
+void Fruits::Update() {
+    if (_isTapping && !isReleaseTouch) TouchFeed();
+}
+
+void Fruits::TouchFeed() {
+    if (Input::touchCount() == 0) return;
+    Touch touch = Input::GetTouch(0);
+    if (touch.phase == TouchPhase::Moved) UpdateVelocity(touch.position);
+    _preMousePosition = touch.position;
+}
+
+void Fruits::MouseFeed() {
+    Vector2 mouse = Input::mousePosition();
+    UpdateVelocity(mouse);
+    _preMousePosition = mouse;
+}
+
+void Fruits::UpdateVelocity(Vector2 inputPosition) {
+    Vector2 w = inputPosition;
+    if (CoordinateUtility* coords = CoordinateUtility::Instance.get())
+        w = coords->ScreenToWorldPoint(inputPosition);
+    if (_preMousePosition.SqrMagnitude() >= 1e-10f) {
+        const Object2DMng* field = Object2DMng::Instance.get();
+        float gain = Time::deltaTime() * (field ? field->blockSpeed : 3.0f);
+        Vector3 current = transform().position();
+        float x = current.x + (w.x - prePosition.x) * gain;
+        if (x - spriteWidthHalf < screenLeftEdge)
+            x = screenLeftEdge + spriteWidthHalf;
+        else if (x + spriteWidthHalf > screenRightEdge)
+            x = screenRightEdge - spriteWidthHalf;
+        float y = current.y + (w.y - prePosition.y) * gain;
+        if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, y});
+        if (Object2DMng* movable = Object2DMng::Instance.get()) movable->MoveCatcher({x, y, 0});
+    }
+    prePosition = {w.x, w.y, 0};
+}
+
+void Fruits::TapEndProc() {
+    if (isReleaseTouch) return;
+    if (!_isEvolution) PlayEffect(Consts::SE_RELEASE_BLOCK);
+    if (GameObject* a = astronaut.get()) {
+        Ref<GameObject> target(a);
+        Tweens::ScaleTo(a, 0.1f, 0.25f).SetEase(Ease::OutCubic).OnComplete([target] {
+            if (GameObject* o = target.get()) o->SetActive(false);
+        });
+    }
+    if (GameObject* l = line.get()) {
+        Ref<GameObject> target(l);
+        Tweens::ScaleX(l, 0.1f, 0.1f).SetEase(Ease::OutCubic).OnComplete([target] {
+            if (GameObject* o = target.get()) o->SetActive(false);
+        });
+    }
+    if (Rigidbody2D* body = _rigidbody2D.get()) {
+        const Object2DMng* field = Object2DMng::Instance.get();
+        body->SetGravityScale(field ? field->blockGravityScale : 0.7f);
+        body->SetConstraints(None);
+    }
+    isReleaseTouch = true;
+    if (CircleCollider2D* collider = _circleCollider2D.get()) collider->SetEnabled(true);
+}
+
+void Fruits::OnContactBegin(const Collision2D& collision) {
+    GameObject* other = collision.gameObject;
+    if (!other) return;
+    if (other->tag == Consts::TAG_BLOCK) {
+        if (!isReleaseTouch) return;
+        ChangeNextPlanet(other);
+    } else if (other->name.starts_with("Wall_Left") || other->name.starts_with("Wall_Right")) {
+        return;
+    }
+    _isTapping = false;
+    if (!_isEvolution && !_isOnceCollied) {
+        if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) {
+            const Fruits* touched = other->tag == Consts::TAG_BLOCK ? other->GetComponent<Fruits>() : nullptr;
+            if (touched && touched->fruitsType != fruitsType) stage->CheckGameOver();
+            stage->CreateNextFruits();
+        }
+    }
+    _isOnceCollied = true;
+}
+
+void Fruits::ChangeNextPlanet(GameObject* collision) {
+    Fruits* o = collision->GetComponent<Fruits>();
+    if (!o || o->fruitsType != fruitsType || o->isNewCreated || isNewCreated) return;
+    isNewCreated = true;
+    PlayEffect(Consts::SE_EVOLUTION);
+    if (fruitsType != Consts::FruitsType::Watermelon) {
+        if (CircleCollider2D* c = o->_circleCollider2D.get()) c->SetEnabled(false);
+        if (CircleCollider2D* c = _circleCollider2D.get()) c->SetEnabled(false);
+        Consts::FruitsType nextType = Evolution();
+        CreateNexPlanet(nextType, collision);
+        if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->UpdateScore(nextType);
+    }
+    Destroy(collision);
+    Destroy(&gameObject());
+}
+
+void Fruits::CreateNexPlanet(Consts::FruitsType nextType, GameObject* collision) {
+    const Object2DMng* field = Object2DMng::Instance.get();
+    if (!field) return;
+    Vector3 a = transform().position(), b = collision->transform.position();
+    Vector3 midpoint = (a + b) * 0.5f;
+    for (const FruitsTemplateRef& t : field->fruitsList) {
+        if (!t || t->fruitsType != nextType) continue;
+        GameObject* piece = Instantiate(*t, field->fruitsRoot.get());
+        piece->transform.SetPosition(midpoint);
+        Fruits* fruits = piece->GetComponent<Fruits>();
+        if (!fruits) continue;
+        fruits->NotActiveChiledObject();
+        fruits->_isEvolution = true;
+        fruits->TapEndProc();
+        if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->AjustScale(fruits);
+    }
+}
+
+Consts::FruitsType Fruits::Evolution() const {
+    return Evolution(fruitsType);
+}
+
+Consts::FruitsType Fruits::Evolution(Consts::FruitsType kind) {
+    int k = int(kind);
+    if (k < 0 || k > int(Consts::FruitsType::Watermelon)) return Consts::FruitsType::Cherry;
+    if (kind == Consts::FruitsType::Watermelon) return kind;
+    return Consts::FruitsType(k + 1);
+}
+
+void Fruits::NotActiveChiledObject() {
+    for (GameObject* child : gameObject().children()) child->SetActive(false);
+}

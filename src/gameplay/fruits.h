@@ -1,0 +1,48 @@
+#pragma once
+// A piece of one kind: it hangs under the catcher and follows the player's
+// drag, falls when released, and at contact brings in the next piece, asks
+// for the game-over test or merges with a piece of its own kind.
+
+#include "core/consts.h"
+#include "gameplay/abstract_fruits.h"
+#include "platform/physics.h"
+
+class Fruits : public AbstractFruits {
+public:
+    // Template values.
+    Consts::FruitsType fruitsType = Consts::FruitsType::Cherry;
+    Ref<GameObject> astronaut;  // shown while hanging
+    Ref<GameObject> line;       // drop guide, shown while hanging
+
+    bool isNewCreated = false;  // has merged; neither it nor its partner merges again
+
+    Consts::FruitsType FruitsType() const { return fruitsType; }
+    bool IsTapping() const { return _isTapping; }
+    void SetIsTapping(bool tapping) { _isTapping = tapping; }
+    bool IsEvolution() const { return _isEvolution; }
+
+    void OnCreate() override;
+    void Update() override;
+    void OnPress() override {}
+    void OnContactBegin(const Collision2D& collision) override;
+
+    // One drag step from a screen position.
+    void UpdateVelocity(Vector2 inputPosition);
+    void TouchFeed();
+    // Feeds the mouse every frame of a drag; the touch feed is the one wired.
+    void MouseFeed();
+    // Releases the piece: it falls from rest where it hangs.
+    void TapEndProc();
+
+    void ChangeNextPlanet(GameObject* collision);
+    void CreateNexPlanet(Consts::FruitsType nextType, GameObject* collision);
+    Consts::FruitsType Evolution() const;
+    static Consts::FruitsType Evolution(Consts::FruitsType kind);
+    void NotActiveChiledObject();
+
+private:
+    Ref<CircleCollider2D> _circleCollider2D;
+    bool _isTapping = false;
+    bool _isEvolution = false;
+    bool _isOnceCollied = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The eleven piece templates, smallest first, and the share of the play
+// region each kind covers.
+
+#include <vector>
+
+#include "gameplay/fruits_template.h"
+#include "gameplay/object_2d_mng.h"
+
+namespace FruitsCatalog {
+
+// Side of a piece's bounding box on the reference screen, world units. The
+// container is 10.8 wide there: two Watermelons (4.4) sit side by side with
+// room to spare, and each kind is about 1.15 to 1.3 times the one before, so
+// a merge visibly grows a piece without jamming the pile.
+constexpr float REFERENCE_SIDE[Consts::FRUITS_TYPE_COUNT] = {0.80f, 1.05f, 1.35f, 1.65f, 1.95f, 2.30f,
+                                                             2.65f, 3.00f, 3.40f, 3.85f, 4.40f};
+// The circle collider's radius in sprite units (the sprite is 1 x 1): the
+// round body of every drawing; stems and leaves stick out of it.
+constexpr float COLLIDER_RADIUS = 0.45f;
+
+std::vector<FruitsTemplateRef> MakeTemplates();
+std::vector<Object2DMng::FruitsRatio> MakeRatioList();
+
+}  // namespace FruitsCatalog

@@ -1,0 +1,223 @@
+#include "gameplay/stage_display_mng.h"
+
+#include <string>
+
+#include "ads/ad_network_mng.h"
+#include "ads/ads_movie_mng.h"
+#include "core/common_data_mng.h"
+#include "core/save_mng.h"
+#include "gameplay/fruits.h"
+#include "gameplay/object_2d_mng.h"
+#include "menu/menu_display_mng.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/time.h"
+#include "ui/canvas_mng.h"
+#include "ui/custom_button.h"
+#include "ui/dialog_mng.h"
+
+void StageDisplayMng::OnCreate() {
+    RegisterInstance(this);
+}
+
+void StageDisplayMng::RequestBanner() {
+    if (AdsMovieMng* ads = AdsMovieMng::Instance.get()) ads->ShowAdaptiveBannerAd(AdPosition::Top);
+}
+
+void StageDisplayMng::InitDisplay() {
+    RequestBanner();
+
+    if (CanvasBackMng* back = CanvasBackMng::Instance.get())
+        if (GameObject* box = back->box.get()) box->SetActive(true);
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (field)
+        if (GameObject* catcher = field->catcher.get()) catcher->SetActive(true);
+
+    if (CommonDataMng* data = CommonDataMng::Instance.get()) data->notAppOpendTarget.isNotPlayGame = false;
+
+    ResetParameter();
+
+    if (CustomButton* pause = buttonPause.get())
+        pause->onPointerClickCallback = [this] { OnClickPauseButton(); };
+    if (CustomButton* rotate = buttonRotation.get()) {
+        rotate->onPointerDownCallback = [this] { OnClickRotaionButton(); };
+        rotate->onPointerUpCallback = [this] { OnClickReleaseRotationButton(); };
+    }
+    if (CustomButton* change = buttonChangeFruits.get())
+        change->onPointerClickCallback = [this] { OnClickChangeBlock(); };
+
+    if (field) field->gameObject().SetActive(true);
+    if (Camera* camera = Camera::main()) {
+        Vector3 bottomLeft = camera->ScreenToWorldPoint({0, 0, 0});
+        Vector3 topRight = camera->ScreenToWorldPoint({float(Screen::width()), float(Screen::height()), 0});
+        float lineY = gameOverLine ? gameOverLine->transform.position().y : topRight.y;
+        boxArea = (topRight.x - bottomLeft.x) * (lineY - bottomLeft.y);
+    }
+
+    StartTask(SetupTask());
+}
+
+Task StageDisplayMng::SetupTask() {
+    CreateNextFruits();
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    if (data && data->fruitsNumInfo.restPlayNum >= 1) {
+        fruitsChangeNum = Consts::ADS_BLOCK_CHANGE_NUM;
+        if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
+        if (GameObject* root = lifeRoot.get()) {
+            std::vector<GameObject*> pending(root->children().begin(), root->children().end());
+            while (!pending.empty()) {
+                GameObject* o = pending.back();
+                pending.pop_back();
+                if (!o->activeSelf()) o->SetActive(true);
+                pending.insert(pending.end(), o->children().begin(), o->children().end());
+            }
+        }
+        data->fruitsNumInfo.restPlayNum -= 1;
+        SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, data->fruitsNumInfo);
+    }
+    co_await NextFrame{};
+}
+
+void StageDisplayMng::OnFirstFrame() {
+    SetScoreText(0);
+    if (Text* best = textBestScore.get()) {
+        const CommonDataMng* data = CommonDataMng::Instance.get();
+        best->text = std::to_string(data ? data->bestScore : 0u);
+    }
+    if (Object2DMng* field = Object2DMng::Instance.get())
+        if (GameObject* catcher = field->catcher.get())
+            _catcherTween = Tweens::ScaleX(catcher, catcher->transform.localScale().x * 1.05f, 0.5f)
+                                .SetLoops(-1, LoopType::Yoyo);
+    if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->SetIsFalidLoadBanner(false);
+    StartTask(BannerTask());
+}
+
+Task StageDisplayMng::BannerTask() {
+    for (;;) {
+        const AdNetworkMng* ads = AdNetworkMng::Instance.get();
+        if (endGame || (ads && ads->IsFalidLoadBanner())) co_return;
+        Debug::Log("処理が実行されました！");
+        RequestBanner();
+        co_await Seconds(waitTime);
+    }
+}
+
+void StageDisplayMng::Update() {
+    if (!_isButtonPressed) return;
+    if (GameObject* piece = _currentFruits.get())
+        piece->transform.Rotate(-_rotationSpeed * Time::deltaTime());
+}
+
+int32_t StageDisplayMng::GetScore(Consts::FruitsType planetType) {
+    using F = Consts::FruitsType;
+    switch (planetType) {
+        case F::Strawberry:
+            return Consts::SCORE_MOON;
+        case F::Grapes:
+            return Consts::SCORE_MARS;
+        case F::Orange:
+            return Consts::SCORE_MERCURY;
+        case F::Persimmon:
+            return Consts::SCORE_VENUS;
+        case F::Apple:
+            return Consts::SCORE_EARTH;
+        case F::Pear:
+            return Consts::SCORE_NEPTUNE;
+        case F::Peach:
+            return Consts::SCORE_URANUS;
+        case F::Pineapple:
+            return Consts::SCORE_SATURN;
+        case F::Melon:
+            return Consts::SCORE_JUPITER;
+        case F::Watermelon:
+            return Consts::SCORE_SUN;
+        default:
+            return 0;
+    }
+}
+
+void StageDisplayMng::UpdateScore(Consts::FruitsType planetType) {
+    // The running total lives in _score; the label only shows it.
+    _score += uint32_t(GetScore(planetType));
+    Text* label = textScore.get();
+    if (!label) return;
+    label->text = std::to_string(_score);
+    Ref<GameObject> target(&label->gameObject());
+    float half = duration;
+    Tweens::ScaleTo(&label->gameObject(), Vector3{1.1f, 1.1f, 1}, half).OnComplete([target, half] {
+        if (GameObject* o = target.get()) Tweens::ScaleTo(o, Vector3{1, 1, 1}, half);
+    });
+}
+
+bool StageDisplayMng::CheckGameOver() {
+    GameObject* piece = _currentFruits.get();
+    GameObject* line = gameOverLine.get();
+    if (!piece || !line) return false;
+    bool above = piece->transform.position().y > line->transform.position().y;
+    if (above) GameOver();
+    return above;
+}
+
+void StageDisplayMng::GameOver() {
+    if (endGame) return;
+    endGame = true;
+    if (Object2DMng* field = Object2DMng::Instance.get()) field->ChangeRigidBodyTypeToKinematic();
+
+    Debug::Log("InActiveUI start");
+    if (GameObject* o = rankRoot.get()) o->SetActive(false);
+    if (CustomButton* pause = buttonPause.get()) pause->gameObject().SetActive(false);
+    if (CanvasBackMng* back = CanvasBackMng::Instance.get())
+        if (GameObject* frame = back->adsFrame.get()) frame->SetActive(false);
+    if (GameObject* o = videoAdRoot.get()) o->SetActive(false);
+
+    if (_catcherTween) _catcherTween.Kill();
+    uint16_t clearNum = 0;
+    if (CommonDataMng* data = CommonDataMng::Instance.get()) {
+        data->SetClearNum(uint16_t(data->ClearNum() + 1));
+        data->SetClearStageNum(uint16_t(data->ClearStageNum() + 1));
+        clearNum = data->ClearNum();
+    }
+    UpdateUnlockInfo();
+    SaveData();
+    Debug::Log("CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum));
+    if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
+
+    GoToGameClearDialog();
+}
+
+void StageDisplayMng::GoToGameClearDialog() {
+    if (DialogMng* dialogs = DialogMng::Instance.get())
+        dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{_score, 0, 0});
+}
+
+void StageDisplayMng::ResetParameter() {
+    if (_catcherTween) _catcherTween.Kill();
+    if (Object2DMng* field = Object2DMng::Instance.get()) field->ResetParam();
+}
+
+void StageDisplayMng::Retry() {
+    ResetParameter();
+    MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
+    if (!menu) return;
+    menu->gameObject().SetActive(true);
+    // Removes this object at once: nothing may touch it after this call.
+    menu->RetrySingleModeGame();
+}
+
+void StageDisplayMng::OnClickChangeBlock() {
+    GameObject* piece = _currentFruits.get();
+    Fruits* fruits = piece ? piece->GetComponent<Fruits>() : nullptr;
+    if (!fruits || fruits->IsReleaseTouch()) return;
+    isFruitsChange = true;
+    CreateNextFruits();
+    UpdateChangeFruitsTest(-1);
+}
+
+void StageDisplayMng::OnClickPauseButton() {
+    Pause();
+    if (DialogMng* dialogs = DialogMng::Instance.get()) dialogs->GoTo(Consts::DialogType::Pause);
+}
+
+void StageDisplayMng::SetScoreText(int num) {
+    if (Text* label = textScore.get()) label->text = std::to_string(num);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The stage: one round of play. Sets up the play field, brings in each piece
+// with its preview, runs the change, rotate and pause buttons, keeps the
+// score, ends and closes the round.
+
+#include <cstdint>
+
+#include "core/manager.h"
+#include "gameplay/abstract_stage_display_mng.h"
+#include "platform/task.h"
+#include "platform/tween.h"
+
+class StageDisplayMng : public AbstractStageDisplayMng, public Manager<StageDisplayMng> {
+public:
+    // Template values.
+    Ref<CustomButton> buttonPause;
+    Ref<GameObject> gameOverLine;  // world y: the game-over height and the top of the play region
+    Ref<Text> textScore;
+    Ref<Text> textBestScore;
+    Ref<GameObject> rankRoot;
+    Ref<GameObject> lifeRoot;  // markers of the extra change-piece uses
+    Ref<GameObject> videoAdRoot;
+    float waitTime = 30;    // seconds between banner requests
+    float duration = 0.3f;  // each half of the score pulse
+
+    GameObject* GameOverLine() const { return gameOverLine.get(); }
+    float LastDinosaurMaxY() const { return _lastDinosaurMaxY; }
+    uint32_t Score() const { return _score; }
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void Update() override;
+
+    void InitDisplay();
+    void UpdateScore(Consts::FruitsType planetType);
+    static int32_t GetScore(Consts::FruitsType planetType);
+    // Ends the round when the current piece is strictly above the game-over line.
+    bool CheckGameOver();
+    void GameOver();
+    void GoToGameClearDialog();
+    void ResetParameter();
+    void Retry();
+    void OnClickChangeBlock();
+    void OnClickPauseButton();
+    void OnClickRotaionButton() { _isButtonPressed = true; }
+    void OnClickReleaseRotationButton() { _isButtonPressed = false; }
+    void SetScoreText(int num);
+
+    // End of round bookkeeping, with the round's score.
+    void SaveData();
+    void UpdateUnlockInfo();
+    void CheckUnlockInfo();
+
+private:
+    Task SetupTask();
+    Task BannerTask();
+    static void RequestBanner();
+
+    uint32_t _score = 0;
+    float _lastDinosaurMaxY = 0;
+    Tween _catcherTween;
+};

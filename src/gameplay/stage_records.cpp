@@ -1,0 +1,14 @@
+#include "core/common_data_mng.h"
+#include "core/score_records.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/log.h"
+
+// Keeps the best score and the own score record of the round that just ended.
+void StageDisplayMng::SaveData() {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    if (data == nullptr) {
+        Debug::LogError("SaveData: no CommonDataMng; the round's score is not kept");
+        return;
+    }
+    ScoreRecords::KeepRound(data->bestScore, data->myScoreRecordDic, _score, DateTime::Now());
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The stage screen's template: labels, preview, buttons and the touch area,
+// laid out at the 1080 x 2640 reference from the top of the safe area.
+
+#include "platform/object.h"
+#include "platform/scene.h"
+
+struct StageTemplate : Template {
+    // The play field's line: the stage reads its height every round.
+    Ref<GameObject> gameOverLine;
+};
+
+TemplateRef MakeStageTemplate(GameObject* gameOverLine);
+
+// The stage's backdrop for the back canvas (CanvasBackMng.box) and the frame
+// behind the banner (CanvasBackMng.adsFrame).
+struct StageBackdrop {
+    GameObject* box = nullptr;
+    GameObject* adsFrame = nullptr;
+};
+StageBackdrop BuildStageBackdrop(GameObject& canvasBack);

@@ -1,0 +1,22 @@
+#include "core/common_data_mng.h"
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "gameplay/unlock_rules_logic.h"
+#include "platform/log.h"
+
+// Counts the finished round and unlocks avatars by its score, then saves.
+void StageDisplayMng::UpdateUnlockInfo() {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    if (data == nullptr) {
+        Debug::LogError("UpdateUnlockInfo: no CommonDataMng; the round is not counted");
+        return;
+    }
+    UnlockRules::CountRound(data->unlockInfo);
+    CheckUnlockInfo();
+    SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
+}
+
+void StageDisplayMng::CheckUnlockInfo() {
+    if (CommonDataMng* data = CommonDataMng::Instance.get()) UnlockRules::Check(data->unlockInfo, _score);
+}

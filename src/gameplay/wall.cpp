@@ -1,0 +1,25 @@
+#include "gameplay/wall.h"
+
+#include "core/number_format.h"
+#include "platform/log.h"
+#include "platform/render.h"
+
+void Wall::OnFirstFrame() {
+    Camera* camera = Camera::main();
+    if (!camera) return;
+    const SpriteRenderer* renderer = GetComponent<SpriteRenderer>();
+    float h = renderer ? renderer->bounds().extents.x : 0;
+    Vector3 p = transform().position();
+    const std::string& name = gameObject().name;
+    if (name == "Wall_Left") {
+        p.x = camera->ScreenToWorldPoint({0, 0, 0}).x - h;
+    } else if (name == "Wall_Right") {
+        p.x = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x + h;
+    } else if (name == "Wall_Bottom") {
+        Rect safe = Screen::safeArea();
+        p.y = camera->ScreenToWorldPoint({safe.x, safe.y, 0}).y;
+        Debug::Log("Wall_Bottom newPosition.y: " + FloatToString(p.y));
+    }
+    p.z = 0;
+    transform().SetPosition(p);
+}

@@ -1,0 +1,41 @@
+#include "menu/menu_display_mng.h"
+
+#include "core/params.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "menu/data_loader.h"
+#include "ui/canvas_mng.h"
+
+void MenuDisplayMng::OnCreate() {
+    RegisterInstance(this);
+}
+
+void MenuDisplayMng::Update() {
+    if (isInit) {
+        isInit = false;
+        InitDisplay();
+    }
+    OnClickHomeStart();
+}
+
+// The one-time start-up: stored values into the running game.
+void MenuDisplayMng::InitDisplay() {
+    DataLoader().Load();
+}
+
+void MenuDisplayMng::InitHomeDisplayUpdate() {
+    if (CanvasBackMng* back = CanvasBackMng::Instance.get())
+        if (GameObject* box = back->box.get()) box->SetActive(false);
+    if (Object2DMng* field = Object2DMng::Instance.get()) field->InActiveObject();
+}
+
+void MenuDisplayMng::OnClickHomeStart() {
+    if (DisplayMng* display = DisplayMng::Instance.get())
+        display->GoTo(Consts::DisplayType::SingelStage, StageDisplayParam{Consts::StandSize::Normal});
+    gameObject().SetActive(false);
+}
+
+void MenuDisplayMng::RetrySingleModeGame() {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) DestroyImmediate(&stage->gameObject());
+    OnClickHomeStart();
+}
