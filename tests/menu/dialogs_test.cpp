@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "audio/se_manager.h"
+#include "menu/dialog_templates.h"
+#include "menu/help_dialog_mng.h"
+#include "menu/message2_dialog_mng.h"
+#include "menu/message_dialog_mng.h"
+#include "menu/pause_dialog_mng.h"
+#include "support/ui_frames.h"
+#include "ui/back_key_mng.h"
+#include "ui/background_template.h"
+#include "ui/dialog_mng.h"
+
+namespace {
+
+using DialogType = Consts::DialogType;
+
+// The dialog part of the game's scene, with the game's own templates.
+class MenuDialogsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        Localization::LoadFromJson("en", R"({"StringTable": {"ConfirmQuitApp": "Quit the game?",
+                                             "NotConnectNetwork": "No network."}})");
+        GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
+        canvas->AddComponent<Canvas>();
+        panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
+        panel->AddComponent<RectTransform>()->Stretch();
+        GameObject* managers = Scene::Get().CreateObject("Managers");
+        managers->AddComponent<SEManager>()->Init();
+        dialogs = managers->AddComponent<DialogMng>();
+        dialogs->backgroundTemplate = MakeBackgroundTemplate();
+        dialogs->pauseDialogTemplate = MakePauseDialogTemplate();
+        dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
+        dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
+        dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
+        backKey = managers->AddComponent<BackKeyMng>();
+        UiFrames::Step();
+    }
+    template <class T>
+    std::vector<T*> Open() const {
+        return panel->GetComponentsInChildren<T>();
+    }
+    GameObject* Find(GameObject* root, const char* name) { return root->FindDescendant(name); }
+    size_t Overlays() const { return panel->children().size(); }
+
+    GameObject* panel = nullptr;
+    DialogMng* dialogs = nullptr;
+    BackKeyMng* backKey = nullptr;
+};
+
+TEST_F(MenuDialogsTest, HelpOpensAbovePauseAndClosesBackToItWhilePaused) {
+    Time::SetTimeScale(0);
+    GameObject* pause = dialogs->GoTo(DialogType::Pause);
+    UiFrames::Click(Find(pause, "helpCustomButton"));
+    ASSERT_EQ(Open<HelpDialogMng>().size(), 1u);
+    EXPECT_EQ(panel->children().back(), Open<HelpDialogMng>()[0]->gameObject().parent());  // on top
+
+    UiFrames::Click(Find(&Open<HelpDialogMng>()[0]->gameObject(), "closeCustomButton"));
+    EXPECT_TRUE(Open<HelpDialogMng>().empty());  // closed with no animation at time scale 0
+    EXPECT_EQ(Open<PauseDialogMng>().size(), 1u);
+    EXPECT_EQ(Time::timeScale(), 0);
+}
+
+TEST_F(MenuDialogsTest, HelpClosesOnItsOverlayToo) {
+    dialogs->GoTo(DialogType::Help);
+    // The overlay's centre is under the panel, which keeps its clicks: use a corner.
+    Input::FeedPointer(Input::PointerPhase::Down, {5, 5});
+    UiFrames::Step();
+    Input::FeedPointer(Input::PointerPhase::Up, {5, 5});
+    UiFrames::Step();
+    EXPECT_EQ(Overlays(), 0u);
+}
+
+TEST_F(MenuDialogsTest, PauseOverlayOnlyClicksAndQuitRestoresTheTimeScale) {
+    Time::SetTimeScale(0);
+    GameObject* pause = dialogs->GoTo(DialogType::Pause);
+    Input::FeedPointer(Input::PointerPhase::Down, {5, 5});
+    UiFrames::Step();
+    Input::FeedPointer(Input::PointerPhase::Up, {5, 5});
+    UiFrames::Step();
+    EXPECT_EQ(Open<PauseDialogMng>().size(), 1u);
+
+    UiFrames::Click(Find(pause, "quitCustomButton"));
+    EXPECT_TRUE(Open<PauseDialogMng>().empty());
+    EXPECT_EQ(Time::timeScale(), 1);
+}
+
+TEST_F(MenuDialogsTest, MessageShowsItsKeyAndClosesOnlyByItsButtons) {
+    GameObject* go = dialogs->GoTo(DialogType::Message, Consts::LOCALIZE_KEY_NOT_CONNECT_NETWORK);
+    auto* dialog = go->GetComponent<MessageDialogMng>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->messageText->GetComponent<Text>()->text, "No network.");
+
+    Input::FeedPointer(Input::PointerPhase::Down, {5, 5});  // the overlay
+    UiFrames::Step();
+    Input::FeedPointer(Input::PointerPhase::Up, {5, 5});
+    UiFrames::Step();
+    EXPECT_EQ(Overlays(), 1u);
+
+    for (const char* button : {"okCustomButton", "closeCustomButton"}) {
+        GameObject* d = dialogs->GoTo(DialogType::Message, "NotConnectNetwork");
+        int calls = 0;
+        d->GetComponent<MessageDialogMng>()->onClickCallback = [&] { ++calls; };
+        UiFrames::Click(Find(d, button));
+        EXPECT_EQ(calls, 1) << button;  // at once, while the close animates
+        UiFrames::StepSeconds(0.4);
+        EXPECT_EQ(Overlays(), 1u) << button;  // only the first one is left
+    }
+}
+
+TEST_F(MenuDialogsTest, TwoButtonMessageCancelsOnceAndOkLeavesItOpen) {
+    struct Case {
+        const char* way;
+        float timeScale;
+    };
+    for (Case c :
+         {Case{"cancelCustomButton", 1}, Case{"closeCustomButton", 1}, Case{"cancelCustomButton", 0}}) {
+        Time::SetTimeScale(c.timeScale);
+        GameObject* d = dialogs->GoTo(DialogType::Message2, "ConfirmQuitApp");
+        auto* dialog = d->GetComponent<Message2DialogMng>();
+        int cancels = 0, oks = 0;
+        dialog->onClickCancelCallback = [&] { ++cancels; };
+        dialog->onClickOkCallback = [&] { ++oks; };
+        UiFrames::Click(Find(d, "okCustomButton"));
+        EXPECT_EQ(oks, 1);
+        EXPECT_EQ(Overlays(), 1u);  // OK does not close it
+
+        UiFrames::Click(Find(d, c.way));
+        EXPECT_EQ(cancels, 1) << c.way;
+        if (c.timeScale == 0) EXPECT_EQ(Overlays(), 0u) << "paused: closes at once";
+        // A second request while closing changes nothing.
+        if (Message2DialogMng* still = Ref<Message2DialogMng>(dialog).get()) still->RequestClose();
+        Time::SetTimeScale(1);
+        UiFrames::StepSeconds(0.4);
+        EXPECT_EQ(cancels, 1) << c.way;
+        EXPECT_EQ(Overlays(), 0u) << c.way;
+    }
+}
+
+TEST_F(MenuDialogsTest, BackKeyOpensOneConfirmationAboveEverythingUntilDismissed) {
+    Time::SetTimeScale(0);
+    dialogs->GoTo(DialogType::Pause);
+    dialogs->GoTo(DialogType::Help);
+    Input::FeedBackKey();
+    UiFrames::Step();
+    Input::FeedBackKey();
+    UiFrames::Step();
+    ASSERT_EQ(Open<Message2DialogMng>().size(), 1u);
+    Message2DialogMng* confirm = Open<Message2DialogMng>()[0];
+    EXPECT_EQ(panel->children().back(), confirm->gameObject().parent());
+    EXPECT_EQ(confirm->messageText->GetComponent<Text>()->text, "Quit the game?");
+    EXPECT_EQ(Open<HelpDialogMng>().size(), 1u);  // never closes what is open
+    EXPECT_TRUE(backKey->IsShowingConfirmation());
+
+    // Cancelled during the pause: closes at once, the game stays paused, the key is armed again.
+    UiFrames::Click(&confirm->cancelCustomButton->gameObject());
+    EXPECT_TRUE(Open<Message2DialogMng>().empty());
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_FALSE(backKey->IsShowingConfirmation());
+    Input::FeedBackKey();
+    UiFrames::Step();
+    ASSERT_EQ(Open<Message2DialogMng>().size(), 1u);
+
+    EXPECT_FALSE(Application::quitRequested());
+    UiFrames::Click(&Open<Message2DialogMng>()[0]->okCustomButton->gameObject());
+    EXPECT_TRUE(Application::quitRequested());
+}
+
+}  // namespace
