@@ -296,12 +296,17 @@ void DrawCanvases(bool behindWorld) {
     for (Graphic* g : graphics) {
         float groupAlpha = UiOrder::GroupAlpha(g->gameObject());
         if (groupAlpha <= 0 || !g->rectTransform()) continue;
+        Rect clip;
+        bool clipped = UiOrder::ClipRect(g->gameObject(), clip);
+        if (clipped && (clip.width <= 0 || clip.height <= 0)) continue;
+        Gfx::SetClip(clipped ? &clip : nullptr);
         float scale = RootScale(*g);
         if (auto* img = dynamic_cast<Image*>(g))
             DrawImage(*img, groupAlpha, scale);
         else if (auto* txt = dynamic_cast<Text*>(g))
             DrawText(*txt, groupAlpha, scale);
     }
+    Gfx::SetClip(nullptr);
 }
 
 }  // namespace

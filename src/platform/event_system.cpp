@@ -122,6 +122,8 @@ GameObject* EventSystem::RaycastTop(Vector2 screen) {
             if (!rt || !UiOrder::GroupsAllowHits(g->gameObject())) continue;
             Vector3 s = g->transform().lossyScale();
             if (std::abs(s.x) < 1e-6f || std::abs(s.y) < 1e-6f) continue;  // collapsed: nothing to hit
+            Rect clip;
+            if (UiOrder::ClipRect(g->gameObject(), clip) && !clip.Contains(screen)) continue;
             Vector3 local = g->transform().InverseTransformPoint(Vector3(screen));
             if (rt->rect().Contains(local.xy())) return &g->gameObject();
         }

@@ -52,19 +52,38 @@ void PlaceCanvas(Canvas& c) {
     if (t.localRotation() != 0) t.SetLocalRotation(0);
 }
 
+// Places one object in its parent's rectangle; returns its own rectangle.
+Rect LayoutOne(GameObject& o, Rect parent) {
+    auto* rt = o.GetComponent<RectTransform>();
+    if (!rt) return {};
+    Vector2 ref = AnchorReference(*rt, parent);
+    Vector2 size = rt->sizeDelta + Mul(rt->anchorMax - rt->anchorMin, {parent.width, parent.height});
+    Vector3 pos{ref.x + rt->anchoredPosition.x, ref.y + rt->anchoredPosition.y,
+                o.transform.localPosition().z};
+    if (!(o.transform.localPosition() == pos)) o.transform.SetLocalPosition(pos);
+    return {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+}
+
 void LayoutChildren(GameObject& o, Rect parent) {
-    for (GameObject* child : o.children()) {
-        Rect own{};
-        if (auto* rt = child->GetComponent<RectTransform>()) {
-            Vector2 ref = AnchorReference(*rt, parent);
-            Vector2 size = rt->sizeDelta + Mul(rt->anchorMax - rt->anchorMin, {parent.width, parent.height});
-            Vector3 pos{ref.x + rt->anchoredPosition.x, ref.y + rt->anchoredPosition.y,
-                        child->transform.localPosition().z};
-            if (!(child->transform.localPosition() == pos)) child->transform.SetLocalPosition(pos);
-            own = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+    for (GameObject* child : o.children()) LayoutChildren(*child, LayoutOne(*child, parent));
+}
+
+// Lays out just the path from the root canvas down to `o`, so one object's
+// screen box is current between layout passes.
+void LayoutPath(GameObject& o) {
+    std::vector<GameObject*> path;
+    Canvas* root = nullptr;
+    for (GameObject* g = &o; g; g = g->parent()) {
+        path.push_back(g);
+        if (auto* c = g->GetComponent<Canvas>(); c && IsRootCanvas(*c)) {
+            root = c;
+            break;
         }
-        LayoutChildren(*child, own);
     }
+    if (!root) return;
+    PlaceCanvas(*root);
+    Rect r = root->GetComponent<RectTransform>()->rect();
+    for (auto it = path.rbegin() + 1; it != path.rend(); ++it) r = LayoutOne(**it, r);
 }
 }  // namespace
 
@@ -120,6 +139,7 @@ Rect RectTransform::rect() const {
 }
 
 Rect RectTransform::ScreenRect() const {
+    LayoutPath(gameObject());
     Rect r = rect();
     const Transform& t = transform();
     Vector3 corners[4] = {t.TransformPoint({r.x, r.y, 0}), t.TransformPoint({r.xMax(), r.y, 0}),
@@ -133,6 +153,7 @@ Rect RectTransform::ScreenRect() const {
 }
 
 void RectTransform::SetScreenPosition(Vector2 screen) {
+    if (GameObject* p = gameObject().parent()) LayoutPath(*p);
     Transform* parent = transform().parent();
     Vector3 local = parent ? parent->InverseTransformPoint(Vector3(screen)) : Vector3(screen);
     Vector2 ref = AnchorReference(*this, ParentRect(gameObject()));
@@ -212,6 +233,24 @@ bool GroupsAllowHits(const GameObject& o) {
         for (auto* cg : g->GetComponents<CanvasGroup>())
             if (cg->isActiveAndEnabled() && !cg->blocksRaycasts) return false;
     return true;
+}
+
+bool ClipRect(const GameObject& o, Rect& clip) {
+    bool any = false;
+    for (const GameObject* g = &o; g; g = g->parent()) {
+        auto* mask = g->GetComponent<RectMask2D>();
+        auto* rt = g->GetComponent<RectTransform>();
+        if (!mask || !rt || !mask->isActiveAndEnabled()) continue;
+        Rect r = rt->ScreenRect();
+        if (any) {
+            float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
+            float x1 = std::min(clip.xMax(), r.xMax()), y1 = std::min(clip.yMax(), r.yMax());
+            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+        }
+        clip = r;
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace UiOrder

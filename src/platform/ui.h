@@ -65,6 +65,10 @@ public:
     static bool Interactable(const GameObject& o);
 };
 
+// Clips everything drawn at and below its object to its rectangle, and stops
+// hits outside it (the viewport of a scroll view).
+class RectMask2D : public Component {};
+
 // Something drawn on a canvas.
 class Graphic : public Component {
 public:

@@ -17,6 +17,10 @@ float GroupAlpha(const GameObject& o);
 // False when a canvas group at or above this object stops hits (blocksRaycasts off).
 bool GroupsAllowHits(const GameObject& o);
 
+// Screen rectangle this object is clipped to by the masks above it; false
+// when no mask applies.
+bool ClipRect(const GameObject& o, Rect& clip);
+
 }  // namespace UiOrder
 
 // Drawn by the first canvas above it? (Nested canvases draw with their host.)
