@@ -20,7 +20,9 @@ void MenuDisplayMng::Update() {
 
 // The one-time start-up: stored values into the running game.
 void MenuDisplayMng::InitDisplay() {
-    DataLoader().Load();
+    DataLoader loader;
+    loader.Load();
+    loader.CountLogin();  // once per run: this start-up is a login
 }
 
 void MenuDisplayMng::InitHomeDisplayUpdate() {
