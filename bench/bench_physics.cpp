@@ -1,7 +1,7 @@
 // Cost of a frame with a resting pile of 150 circles (our transform sync,
 // the Box2D steps, contact dispatch and the scene's update), against the
 // bare Box2D steps for the same pile. Run on one core:
-//   taskset -c 2 build/bench/bench_physics
+//   taskset -c 2 build/bench/bench_physics --benchmark_repetitions=5
 // Each case is run with Box2D's sleeping on (the pile dozes off, as it does
 // in the game once it settles) and off (every body awake: the worst case).
 
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "support/frame_driver.h"
@@ -57,14 +58,23 @@ public:
     std::map<std::string, double> stepsPerFrame;
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the case.
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            micros[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            std::string name = r.run_name.str();
+            if (!median && _haveMedian.count(name)) continue;
+            if (median) _haveMedian.insert(name);
+            micros[name] = r.GetAdjustedRealTime();
             auto it = r.counters.find("steps_per_frame");
-            if (it != r.counters.end()) stepsPerFrame[r.benchmark_name()] = it->second.value;
+            if (it != r.counters.end()) stepsPerFrame[name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> _haveMedian;
 };
 
 }  // namespace
