@@ -178,7 +178,8 @@ struct Consts {
     static constexpr int FRUITS_TYPE_COUNT = 11;
 };
 
-// Names as declared, for stored enum values and log lines.
+// Names as declared, for stored enum values and log lines. An undeclared value
+// gives empty text; TryParse takes a declared name or a declared value's number.
 std::string_view ToString(Consts::FruitsType type);
 std::string_view ToString(Consts::FruitsRotationType type);
 bool TryParse(std::string_view text, Consts::FruitsType& out);
