@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+
+namespace {
+
+bool ParseArgs(std::vector<std::string> args, AppConfig& config, std::string& error) {
+    args.insert(args.begin(), "orchard");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return AppConfig::Parse(int(argv.size()), argv.data(), config, error);
+}
+
+TEST(AppConfigTest, ParsesEveryFlag) {
+    AppConfig c;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--automation", "--seed", "18446744073709551615", "--size", "540x1320",
+                           "--safe-area", "0,40.5,540,1200", "--data-dir", "/tmp/x", "--frames", "10"},
+                          c, error))
+        << error;
+    EXPECT_TRUE(c.automation);
+    EXPECT_TRUE(c.headless) << "automation runs headless";
+    EXPECT_TRUE(c.fixedClock);
+    EXPECT_FALSE(c.echoLog) << "headless keeps stderr quiet by default";
+    EXPECT_EQ(c.seed, 18446744073709551615ull);
+    EXPECT_EQ(c.width, 540);
+    EXPECT_EQ(c.height, 1320);
+    ASSERT_TRUE(c.safeArea.has_value());
+    EXPECT_EQ(*c.safeArea, (Rect{0, 40.5f, 540, 1200}));
+    EXPECT_EQ(c.dataDir, "/tmp/x");
+    EXPECT_EQ(c.frames, 10);
+
+    ASSERT_TRUE(ParseArgs({}, c, error));
+    EXPECT_FALSE(c.headless);
+    EXPECT_FALSE(c.fixedClock) << "the desktop runs on the real clock";
+    EXPECT_TRUE(c.echoLog);
+    EXPECT_EQ(c.seed, 0u);
+    EXPECT_FALSE(c.safeArea.has_value());
+
+    ASSERT_TRUE(ParseArgs({"--headless", "--log-stderr"}, c, error));
+    EXPECT_TRUE(c.echoLog);
+}
+
+TEST(AppConfigTest, RejectsBadFlagsWithAMessage) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--fullscreen"},         {"--seed"},
+        {"--seed", "-3"},         {"--seed", "12abc"},
+        {"--size", "540"},        {"--size", "0x100"},
+        {"--size", "540x1320x2"}, {"--size", "wide"},
+        {"--safe-area", "1,2,3"}, {"--safe-area", "0,0,-5,10"},
+        {"--frames", "-1"},       {"--data-dir", ""},
+    };
+    for (const auto& args : bad) {
+        AppConfig c;
+        std::string error;
+        EXPECT_FALSE(ParseArgs(args, c, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+}  // namespace
