@@ -1,6 +1,5 @@
 #include "platform/app.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,18 +77,6 @@ uint64_t ClockSeed() {
     auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
     uint64_t seed = uint64_t(now) ^ (uint64_t(getpid()) << 32);
     return seed ? seed : 1;
-}
-
-// A portrait window that fits the desktop with room for its decorations.
-void DesktopWindowSize(int& w, int& h) {
-    w = 540, h = 1320;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200) {
-        h = std::min(kHeadlessHeight, int(usable.h * 0.9));
-        w = h * kHeadlessWidth / kHeadlessHeight;
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 double SecondsSince(Clock::time_point t) {
@@ -192,12 +179,9 @@ bool App::Init(const AppConfig& config) {
     }
     Debug::SetEcho(gConfig.echoLog);
 
-    if (gConfig.width <= 0 || gConfig.height <= 0) {
-        if (gConfig.headless)
-            gConfig.width = kHeadlessWidth, gConfig.height = kHeadlessHeight;
-        else
-            DesktopWindowSize(gConfig.width, gConfig.height);
-    }
+    // The desktop window picks its own size from the display when none is given.
+    if (gConfig.headless && (gConfig.width <= 0 || gConfig.height <= 0))
+        gConfig.width = kHeadlessWidth, gConfig.height = kHeadlessHeight;
 
     uint64_t seed = gConfig.seed ? gConfig.seed : ClockSeed();
     Random::InitState(seed);
@@ -208,7 +192,6 @@ bool App::Init(const AppConfig& config) {
     EventSystem::Reset();
     Physics2D::Reset();
 
-    Screen::SetSize(gConfig.width, gConfig.height);
     if (!Graphics::Init(gConfig.headless, gConfig.width, gConfig.height)) {
         Debug::LogError("could not open the display");
         return false;

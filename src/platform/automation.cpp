@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/app.h"
 #include "platform/input.h"
+#include "platform/inspect.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -80,17 +82,6 @@ Vector2 WorldToScreen(Vector3 world) {
     return cam ? cam->WorldToScreenPoint(world).xy() : world.xy();
 }
 
-bool IsUi(const GameObject* o) {
-    return o->GetComponent<RectTransform>() != nullptr;
-}
-
-// Where a finger would press the object: the middle of its rectangle or sprite.
-Vector2 CenterOnScreen(GameObject* o) {
-    if (auto* rt = o->GetComponent<RectTransform>()) return rt->ScreenCenter();
-    if (auto* sr = o->GetComponent<SpriteRenderer>()) return WorldToScreen(sr->bounds().center);
-    return WorldToScreen(o->transform.position());
-}
-
 // Runs frames until everything fed so far has been applied (at least one).
 void FramesUntilApplied() {
     int n = 0;
@@ -130,10 +121,8 @@ json TouchCommand(const json& cmd) {
 }
 
 json Click(const json& cmd) {
-    // Layout runs at the end of a frame; before the first one nothing is placed yet.
-    RectTransform::LayoutAll();
-    GameObject* o = FindActive(StringField(cmd, "name"));
-    Vector2 p = CenterOnScreen(o);
+    // Where a finger would press it: the middle of its rectangle or sprite.
+    Vector2 p = Inspect::ScreenPointOf(*FindActive(StringField(cmd, "name")));
     Input::FeedPointer(Input::PointerPhase::Down, p);
     FramesUntilApplied();
     Input::FeedPointer(Input::PointerPhase::Up, p);
@@ -157,13 +146,13 @@ json Get(const json& cmd) {
     GameObject* o = FindAny(name);
     if (!o) throw CommandError("no object named \"" + name + "\"");
     Vector3 world = o->transform.position();
-    Vector2 screen = IsUi(o) ? world.xy() : WorldToScreen(world);
+    // UI objects live in screen pixels already.
+    Vector2 screen = o->GetComponent<RectTransform>() ? world.xy() : WorldToScreen(world);
     json answer = {{"ok", true},           {"active", o->activeInHierarchy()},
                    {"x", world.x},         {"y", world.y},
                    {"screen_x", screen.x}, {"screen_y", screen.y}};
-    Text* label = o->GetComponent<Text>();
-    if (!label) label = o->GetComponentInChildren<Text>(true);
-    answer["text"] = label ? json(label->text) : json(nullptr);
+    std::optional<std::string> text = Inspect::TextOf(*o);
+    answer["text"] = text ? json(*text) : json(nullptr);
     return answer;
 }
 
