@@ -40,7 +40,7 @@ void MessageBody(GameObject& panel, Ref<GameObject>& messageText, Vector2 size, 
 TemplateRef MakePauseDialogTemplate() {
     return std::make_shared<Template>("PauseDialogMng", [](GameObject& root) {
         auto* dialog = Root(root).AddComponent<PauseDialogMng>();
-        constexpr float H = 1080;
+        constexpr float H = 920;
         GameObject& panel = PanelWithGroup(root, {860, H}, dialog->canvasGroup);
         Title(panel, "Pause", H);
         Text* hint =
@@ -48,9 +48,10 @@ TemplateRef MakePauseDialogTemplate() {
         hint->wrap = true;
         Vector2 size{640, 150};
         dialog->continueCustomButton =
-            UiBuild::Button(panel, "continueCustomButton", "Continue", GREEN, size, {0, 110});
-        dialog->helpCustomButton = UiBuild::Button(panel, "helpCustomButton", "Help", ORANGE, size, {0, -80});
-        dialog->quitCustomButton = UiBuild::Button(panel, "quitCustomButton", "Quit", RED, size, {0, -270});
+            UiBuild::Button(panel, "continueCustomButton", "Continue", GREEN, size, {0, 70});
+        dialog->helpCustomButton =
+            UiBuild::Button(panel, "helpCustomButton", "Help", ORANGE, size, {0, -110});
+        dialog->quitCustomButton = UiBuild::Button(panel, "quitCustomButton", "Quit", RED, size, {0, -290});
     });
 }
 
@@ -75,7 +76,7 @@ TemplateRef MakeHelpDialogTemplate() {
         const Color dots[] = {BLUE, GREEN, ORANGE, RED, BLUE, GREEN, RED};
         int i = 0;
         for (const char* key : keys) {
-            RectTransform* row = UiBuild::Rect(steps->gameObject(), key, {0, 230});
+            RectTransform* row = UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, 230});
             Image* dot = UiBuild::Panel(row->gameObject(), "dot", {84, 84}, {}, dots[i], 42);
             dot->outlineWidth = 0;
             RectTransform* dotRt = dot->rectTransform();
@@ -86,7 +87,7 @@ TemplateRef MakeHelpDialogTemplate() {
             n->fontSize = 48;
             n->bold = true;
             n->color = Color::White();
-            Text* body = UiBuild::Label(row->gameObject(), "text", key, {0, 0}, {}, 44, INK, HELP_TABLE);
+            Text* body = UiBuild::Label(row->gameObject(), key, key, {0, 0}, {}, 44, INK, HELP_TABLE);
             body->alignment = TextAnchor::MiddleLeft;
             body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
         }

@@ -128,7 +128,9 @@ TEST_F(MenuDialogsTest, TwoButtonMessageCancelsOnceAndOkLeavesItOpen) {
 
         UiFrames::Click(Find(d, c.way));
         EXPECT_EQ(cancels, 1) << c.way;
-        if (c.timeScale == 0) EXPECT_EQ(Overlays(), 0u) << "paused: closes at once";
+        if (c.timeScale == 0) {
+            EXPECT_EQ(Overlays(), 0u) << "paused: closes at once";
+        }
         // A second request while closing changes nothing.
         if (Message2DialogMng* still = Ref<Message2DialogMng>(dialog).get()) still->RequestClose();
         Time::SetTimeScale(1);
