@@ -34,7 +34,8 @@ void MenuDisplayMng::InitHomeDisplayUpdate() {
 void MenuDisplayMng::OnClickHomeStart() {
     // A stage left this frame (quit from the pause dialog) is removed at its
     // end; a new one made before then would find it still registered.
-    if (StageDisplayMng* old = StageDisplayMng::Instance.get(); old && old->gameObject().isPendingDestroy()) return;
+    StageDisplayMng* old = StageDisplayMng::Instance.get();
+    if (old && old->gameObject().isPendingDestroy()) return;
     if (DisplayMng* display = DisplayMng::Instance.get())
         display->GoTo(Consts::DisplayType::SingelStage, StageDisplayParam{Consts::StandSize::Normal});
     gameObject().SetActive(false);
