@@ -318,33 +318,39 @@ void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees,
     if (!g.renderer || size.x <= 0 || size.y <= 0 || color.a <= 0) return;
     SDL_FRect dst = ToSdl(center, size);
     bool rotated = std::abs(std::remainder(degrees, 360.0f)) > 0.01f;
-    if (!texture) {
-        if (!rotated) {
-            SDL_SetRenderDrawColor(g.renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-            SDL_RenderFillRectF(g.renderer, &dst);
-            return;
-        }
-        float r = float(ToSdlAngle(degrees)) * kDeg2Rad, c = std::cos(r), s = std::sin(r);
-        SDL_Color col{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
-        float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2, hx = dst.w / 2, hy = dst.h / 2;
-        SDL_Vertex v[4];
-        const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-        for (int i = 0; i < 4; ++i)
-            v[i] = {{cx + corners[i][0] * c - corners[i][1] * s, cy + corners[i][0] * s + corners[i][1] * c},
-                    col,
-                    {0, 0}};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(g.renderer, nullptr, v, 4, idx, 6);
+    if (!texture && !rotated) {
+        // Opaque fills skip blending: the software renderer blends every pixel otherwise.
+        SDL_SetRenderDrawBlendMode(g.renderer, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(g.renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+        SDL_RenderFillRectF(g.renderer, &dst);
+        SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
         return;
     }
-    SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-    SDL_SetTextureAlphaMod(texture, Byte(color.a));
-    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (!rotated && !flip)
-        SDL_RenderCopyF(g.renderer, texture, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(g.renderer, texture, nullptr, &dst, ToSdlAngle(degrees), nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
+    if (texture) {
+        // Turned copies are smoothed by the renderer (a triangle pair would be
+        // sampled without filtering by the software renderer).
+        SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+        SDL_SetTextureAlphaMod(texture, Byte(color.a));
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        if (!rotated && !flip)
+            SDL_RenderCopyF(g.renderer, texture, nullptr, &dst);
+        else
+            SDL_RenderCopyExF(g.renderer, texture, nullptr, &dst, rotated ? ToSdlAngle(degrees) : 0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    // A turned flat quad: two triangles.
+    float r = float(ToSdlAngle(degrees)) * kDeg2Rad, c = std::cos(r), sn = std::sin(r);
+    SDL_Color col{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2, hx = dst.w / 2, hy = dst.h / 2;
+    const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        float x = corners[i][0], y = corners[i][1];
+        v[i] = {{cx + x * c - y * sn, cy + x * sn + y * c}, col, {0, 0}};
+    }
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(g.renderer, nullptr, v, 4, idx, 6);
 }
 
 void FillRect(Rect screen, Color color) {
