@@ -396,6 +396,10 @@ public:
     bool Run() {
         _g = Graph{};
         _error.clear();
+        // Most object records take nine bytes or more: a first guess, not a limit.
+        const size_t expected = std::min(_limits.maxNodes, _in.size() / 9 + 1);
+        _g.nodes.reserve(expected);
+        _objects.reserve(expected);
         uint8_t type = 0;
         int32_t rootId = 0, headerId = 0, major = 0, minor = 0;
         if (!U8(type)) return false;

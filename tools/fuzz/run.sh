@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the MS-NRBF libFuzzer target with clang (ASan + UBSan) and runs it.
+# Usage: tools/fuzz/run.sh [seconds]   (default 60)
+# Seeds come from tools/fuzz/corpus (read only); what the fuzzer finds goes to
+# build-fuzz/corpus, crashes to build-fuzz/artifacts.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+seconds="${1:-60}"
+out="$root/build-fuzz"
+mkdir -p "$out/corpus" "$out/artifacts"
+
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$root/src" \
+  "$root/tools/fuzz/nrbf_fuzz.cpp" \
+  "$root/src/platform/nrbf.cpp" "$root/src/platform/base64.cpp" "$root/src/platform/datetime.cpp" \
+  "$root/src/platform/log.cpp" "$root/src/core/consts.cpp" "$root/src/core/save_codec.cpp" \
+  -o "$out/nrbf_fuzz"
+
+cd "$out"
+exec ./nrbf_fuzz -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -dict="$root/tools/fuzz/nrbf.dict" -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
+  "$out/corpus" "$root/tools/fuzz/corpus"
