@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -284,6 +285,14 @@ TEST(ApplicationTest, SystemLanguagePrefersLcAllOverLang) {
     restore("LC_ALL", savedAll, all);
     restore("LC_MESSAGES", savedMsg, msg);
     restore("LANG", savedLang, lang);
+}
+
+TEST(ApplicationTest, OpenUrlLogsTheAddressWithoutADisplay) {
+    Debug::TakeLines();
+    Application::OpenURL("https://example.org/privacy-policy/");
+    auto lines = Debug::TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "OpenURL: https://example.org/privacy-policy/");
 }
 
 }  // namespace
