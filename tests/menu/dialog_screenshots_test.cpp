@@ -1,0 +1,85 @@
+// Renders the pause, help and message dialogs with the real renderer in
+// English and Japanese. With ORCHARD_SCREENSHOT_DIR set, the pictures are kept
+// there (the README's pictures come from this).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "audio/se_manager.h"
+#include "menu/dialog_templates.h"
+#include "platform/app.h"
+#include "platform/image_stats.h"
+#include "platform/localization.h"
+#include "ui/abstract_dialog.h"
+#include "ui/background_template.h"
+#include "ui/dialog_mng.h"
+
+namespace {
+
+TEST(DialogScreenshots, EveryDialogRendersInEnglishAndJapanese) {
+    std::filesystem::path tmp = std::filesystem::temp_directory_path() / "orchard-dialog-shots";
+    std::filesystem::create_directories(tmp);
+    const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
+    std::filesystem::path out = keep ? std::filesystem::path(keep) : tmp;
+
+    AppConfig config;
+    config.headless = true;
+    config.width = 540;
+    config.height = 1320;
+    config.dataDir = tmp.string();
+    config.echoLog = false;
+    ASSERT_TRUE(App::Init(config));
+
+    struct Shot {
+        const char* name;
+        Consts::DialogType type;
+        const char* key;  // message key, or null
+    };
+    const Shot shots[] = {{"pause", Consts::DialogType::Pause, nullptr},
+                          {"help", Consts::DialogType::Help, nullptr},
+                          {"message", Consts::DialogType::Message, "NotConnectNetwork"},
+                          {"message2", Consts::DialogType::Message2, "ConfirmQuitApp"}};
+    for (const char* locale : {"en", "ja"}) {
+        Localization::Reset();
+        Localization::SetLocale(locale);
+        for (const Shot& shot : shots) {
+            Scene::Get().Clear();
+            GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
+            canvas->AddComponent<Canvas>();
+            GameObject* backdrop = Scene::Get().CreateObject("backdrop", canvas);
+            backdrop->AddComponent<RectTransform>()->Stretch();
+            backdrop->AddComponent<Image>()->color = Color::Hex(0xBFE3F2);
+            GameObject* panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
+            panel->AddComponent<RectTransform>()->Stretch();
+            GameObject* managers = Scene::Get().CreateObject("Managers");
+            managers->AddComponent<SEManager>()->Init();
+            auto* dialogs = managers->AddComponent<DialogMng>();
+            dialogs->backgroundTemplate = MakeBackgroundTemplate();
+            dialogs->pauseDialogTemplate = MakePauseDialogTemplate();
+            dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
+            dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
+            dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
+            App::Frame();
+            GameObject* dialog =
+                shot.key ? dialogs->GoTo(shot.type, std::string(shot.key)) : dialogs->GoTo(shot.type);
+            ASSERT_TRUE(dialog->GetComponent<AbstractDialog>()) << shot.name;
+            App::Frame();
+
+            std::string file = (out / (std::string("dialog_") + shot.name + "_" + locale + ".png")).string();
+            ASSERT_TRUE(App::Screenshot(file)) << file;
+            ImageStats stats;
+            ASSERT_TRUE(ReadImageStats(file, stats)) << file;
+            EXPECT_EQ(stats.width, 540);
+            EXPECT_EQ(stats.height, 1320);
+            EXPECT_GT(stats.distinctColours, 40) << file << ": expected a panel with anti-aliased text";
+        }
+    }
+    App::Shutdown();
+    Localization::Reset();
+    Localization::SetLocale("en");
+}
+
+}  // namespace
