@@ -1,12 +1,16 @@
 #include "platform/prefs_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/log.h"
@@ -15,12 +19,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class OpenResult { Ok, Damaged, Unusable };
+enum class OpenResult { Ok, Damaged, Busy, Unusable };
 
 bool IsDamageCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+bool IsBusyCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Held while a copy opens the store. Two copies starting at once would
+// otherwise race to create the file and switch it to WAL, and in the old
+// journal mode a writer can starve for seconds or fail outright. Bounded: a
+// copy stuck holding it delays the next one, never blocks it.
+class DirLock {
+public:
+    explicit DirLock(const std::string& dir) : _fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (_fd < 0) return;
+        for (int waited = 0; flock(_fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+            if (waited >= 2 * PrefsStore::BUSY_TIMEOUT_MS) {
+                ::close(_fd);
+                _fd = -1;
+                return;
+            }
+            usleep(10'000);
+        }
+    }
+    ~DirLock() {
+        if (_fd >= 0) ::close(_fd);  // closing releases the lock
+    }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+
+private:
+    int _fd;
+};
 
 std::string LocalStamp() {
     std::time_t t = std::time(nullptr);
@@ -71,11 +107,24 @@ std::string ColumnText(sqlite3_stmt* s, int col) {
 
 struct PrefsStore::Impl {
     sqlite3* db = nullptr;
+    std::chrono::steady_clock::time_point busySince;
     std::string path;  // empty in memory
     Stmt set, get, has, deleteAll, keys;
     std::string lastError;
 
     ~Impl() { Close(); }
+
+    // SQLite's own timeout sleeps ever longer between tries, so a copy that
+    // waits while another writes in a burst can starve for seconds; short,
+    // jittered naps get it in as soon as the lock is free.
+    static int WaitWhileBusy(void* self, int attempt) {
+        auto* impl = static_cast<Impl*>(self);
+        auto now = std::chrono::steady_clock::now();
+        if (attempt == 0) impl->busySince = now;
+        if (now - impl->busySince > std::chrono::milliseconds(BUSY_TIMEOUT_MS)) return 0;
+        usleep(useconds_t(200 + (attempt * 7919) % 800));
+        return 1;
+    }
 
     void Close() {
         set.Finalize();
@@ -89,7 +138,9 @@ struct PrefsStore::Impl {
 
     bool Fail(int rc, OpenResult& kind) {
         lastError = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        kind = IsDamageCode(rc) ? OpenResult::Damaged : OpenResult::Unusable;
+        kind = IsDamageCode(rc) ? OpenResult::Damaged
+               : IsBusyCode(rc) ? OpenResult::Busy
+                                : OpenResult::Unusable;
         return false;
     }
 
@@ -119,7 +170,7 @@ struct PrefsStore::Impl {
             return kind;
         }
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+        sqlite3_busy_handler(db, &Impl::WaitWhileBusy, this);
         if (sqlite3_db_readonly(db, "main") == 1) {
             lastError = "opened read-only";
             Close();
@@ -154,8 +205,11 @@ struct PrefsStore::Impl {
             return kind;
         }
         // WAL keeps a reader from blocking the writer of a second copy; FULL
-        // syncs the WAL at every commit, so a power cut loses nothing.
-        if (onDisk && ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK ||
+        // syncs the WAL at every commit, so a power cut loses nothing. The
+        // mode is kept in the file: only its first opening switches it.
+        std::string mode;
+        if (onDisk && ((rc = Exec("PRAGMA journal_mode", &mode)) != SQLITE_OK ||
+                       (mode != "wal" && (rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK) ||
                        (rc = Exec("PRAGMA synchronous=FULL")) != SQLITE_OK)) {
             Fail(rc, kind);
             Close();
@@ -209,18 +263,30 @@ struct PrefsStore::Impl {
             Debug::LogError("PrefsStore: no in-memory store: " + lastError);
     }
 
+    // A copy that is busy with the file (recovering its WAL, say) is waited
+    // for, up to a bound, rather than taken for a broken disk.
+    OpenResult ConnectPatiently(const std::string& file) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * BUSY_TIMEOUT_MS);
+        OpenResult r;
+        while ((r = Connect(file)) == OpenResult::Busy && std::chrono::steady_clock::now() < deadline)
+            usleep(20'000);
+        return r;
+    }
+
     bool OpenDir(const std::string& dir) {
         std::string file = (fs::path(dir) / FILE_NAME).string();
         std::error_code ec;
         fs::create_directories(dir, ec);
-        OpenResult r = ec ? OpenResult::Unusable : Connect(file);
         if (ec) lastError = ec.message();
+        std::optional<DirLock> lock;
+        if (!ec) lock.emplace(dir);
+        OpenResult r = ec ? OpenResult::Unusable : ConnectPatiently(file);
         if (r == OpenResult::Damaged) {
             std::string reason = lastError, movedTo;
             if (MoveAside(file, movedTo)) {
                 Debug::Log("PrefsStore: " + file + " is damaged (" + reason + "); moved it to " + movedTo +
                            " and started an empty store");
-                r = Connect(file);
+                r = ConnectPatiently(file);
             } else {
                 r = OpenResult::Unusable;
                 lastError = reason + "; could not move it aside: " + lastError;

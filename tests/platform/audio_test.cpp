@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/consts.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -231,6 +232,31 @@ TEST(AudioDeviceTest, TwentyOneSourcesPlayAtOnce) {
         ASSERT_TRUE(menu && menu->Audible());
         EXPECT_GE(menu->Length(), 30);
     }
+    Audio::Shutdown();
+}
+
+// A machine whose device will not open runs exactly like a headless one.
+TEST(AudioDeviceTest, NoDeviceFallsBackToSilentLogic) {
+    Audio::Shutdown();
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Debug::TakeLines();
+    EXPECT_FALSE(Audio::Init(false));
+    was ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(Audio::HasDevice());
+    bool logged = false;
+    for (const auto& l : Debug::TakeLines()) logged |= l.find("sounds run silent") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    Audio::Update(3);
+    AudioSource s;
+    s.SetClip(Silence(0.5));
+    s.Play();
+    Audio::Update(3.4);
+    EXPECT_TRUE(s.IsPlaying());
+    Audio::Update(3.5);
+    EXPECT_FALSE(s.IsPlaying());
     Audio::Shutdown();
 }
 
