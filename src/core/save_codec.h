@@ -5,6 +5,9 @@
 //
 // Deserialize never trusts the input: on any malformed, truncated or foreign
 // stream it writes one debug-log line, leaves `out` untouched and returns false.
+// Maps come back in their stored iteration order. A repeated key fails the
+// whole record (as in .NET); an UnLockInfo entry of a FruitsType this build
+// does not know is dropped alone, with a warning, keeping the other avatars.
 
 #include <string>
 #include <string_view>

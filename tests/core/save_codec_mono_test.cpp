@@ -1,6 +1,6 @@
 // Interop with a real BinaryFormatter: Mono's, which shares .NET Framework's
 // implementation. The C# twins of the records and the driver are compiled
-// here, at test time, from tests/core/mono/.
+// here, at test time, from tests/core/mono/ (mscorlib only: -noconfig).
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,10 @@ protected:
         dir = pattern;
         const fs::path src = fs::path(ORCHARD_SOURCE_DIR) / "tests/core/mono";
         const std::string log = " >" + Quoted(dir / "build.log") + " 2>&1";
-        if (std::system((Quoted(mcs) + " -nologo -target:library -out:" + Quoted(dir / "Orchard.dll") + " " +
-                         Quoted(src / "Orchard.cs") + log)
+        if (std::system((Quoted(mcs) + " -nologo -noconfig -target:library -out:" +
+                         Quoted(dir / "Orchard.dll") + " " + Quoted(src / "Orchard.cs") + log)
                             .c_str()) != 0 ||
-            std::system((Quoted(mcs) + " -nologo -out:" + Quoted(dir / "NrbfInterop.exe") +
+            std::system((Quoted(mcs) + " -nologo -noconfig -out:" + Quoted(dir / "NrbfInterop.exe") +
                          " -r:" + Quoted(dir / "Orchard.dll") + " " + Quoted(src / "NrbfInterop.cs") + log)
                             .c_str()) != 0)
             buildError = ReadAll(dir / "build.log");
