@@ -1,0 +1,138 @@
+// Launches of the real binary on one data directory: what one run stores, the
+// next one loads and builds on.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "platform/prefs_store.h"
+#include "support/subprocess.h"
+
+using nlohmann::json;
+
+namespace {
+
+class Game {
+public:
+    Game(const std::string& dir, int seed) {
+        started = process.Start({ORCHARD_BINARY, "--headless", "--automation", "--seed", std::to_string(seed),
+                                 "--data-dir", dir});
+    }
+
+    json Ask(const json& cmd) {
+        EXPECT_TRUE(process.WriteLine(cmd.dump())) << cmd;
+        std::string answer;
+        EXPECT_TRUE(process.ReadLine(answer)) << "no answer to " << cmd;
+        json j = json::parse(answer, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << answer;
+        return j;
+    }
+    std::string Text(const std::string& name) {
+        json a = Ask({{"cmd", "get"}, {"name", name}});
+        return a.value("text", json()).is_string() ? a["text"].get<std::string>() : "";
+    }
+
+    // Drops pieces at the middle of the play field until the round ends;
+    // returns the round's score, or -1 when it never ended.
+    long PlayOneRound() {
+        for (int drop = 0; drop < 400; ++drop) {
+            Ask({{"cmd", "touch"}, {"phase", "down"}, {"x", 540}, {"y", 1500}});
+            Ask({{"cmd", "frames"}, {"n", 1}});
+            Ask({{"cmd", "touch"}, {"phase", "up"}, {"x", 540}, {"y", 1500}});
+            Ask({{"cmd", "frames"}, {"n", 15}});
+            json log = Ask({{"cmd", "log"}});  // kept: looping over a temporary's member would dangle
+            for (const auto& line : log["lines"])
+                if (line.get<std::string>().starts_with("CommonDataMng.Instance.ClearNum: ")) {
+                    Ask({{"cmd", "frames"}, {"n", 2}});
+                    return std::stol(Text("textScore"));
+                }
+        }
+        return -1;
+    }
+
+    int Quit() {
+        Ask({{"cmd", "quit"}});
+        return process.Wait();
+    }
+
+    bool started = false;
+
+private:
+    Subprocess process;
+};
+
+// The store as the next start will read it, opened while no game runs.
+class StoreView {
+public:
+    explicit StoreView(const std::string& dir) {
+        EXPECT_TRUE(store.Open(dir));
+        PrefsStore::SetCurrent(&store);
+    }
+    ~StoreView() { PrefsStore::SetCurrent(nullptr); }
+
+private:
+    PrefsStore store;
+};
+
+TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {
+    char tmpl[] = "/tmp/orchard-restart-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+
+    // Five launches, one round each: the fifth round unlocks Strawberry by
+    // the round count, which only happens if every run loaded the count.
+    std::vector<long> scores;  // of the recorded rounds, in order
+    uint32_t best = 0;
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Game game(dir, run);
+        ASSERT_TRUE(game.started);
+        game.Ask({{"cmd", "frames"}, {"n", 5}});
+        // The stage shows the best score it loaded.
+        EXPECT_EQ(game.Text("textBestScore"), std::to_string(best));
+        long score = game.PlayOneRound();
+        ASSERT_GE(score, 0) << "the round did not end";
+        if (score > 0) scores.push_back(score);  // a round without points is counted, not recorded
+        best = std::max(best, uint32_t(score));
+        ASSERT_EQ(game.Quit(), 0);
+
+        StoreView view(dir);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0)), best);
+        auto map = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);
+        auto entries = map.Entries();
+        ASSERT_EQ(entries.size(), scores.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].first, int32_t(i));
+            EXPECT_EQ(entries[i].second.second, uint32_t(scores[i]));
+            EXPECT_EQ(entries[i].second.first.kind, DateTime::Kind::Local);
+        }
+        auto unlock = SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO);
+        EXPECT_EQ(unlock.challengeCnt, run);
+        EXPECT_GE(unlock.continuousLoginCnt, 1);  // runs seconds apart: the same day, or midnight passed
+        EXPECT_EQ(*unlock.dinosaurUnlockDic.Find(Consts::FruitsType::Strawberry), run >= 5);
+    }
+
+    // A sixth start still shows the best score and does not lose anything by starting.
+    {
+        Game game(dir, 6);
+        ASSERT_TRUE(game.started);
+        game.Ask({{"cmd", "frames"}, {"n", 5}});
+        EXPECT_EQ(game.Text("textBestScore"), std::to_string(best));
+        ASSERT_EQ(game.Quit(), 0);
+        StoreView view(dir);
+        EXPECT_EQ(SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST).size(), scores.size());
+        EXPECT_TRUE(*SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO)
+                         .dinosaurUnlockDic.Find(Consts::FruitsType::Strawberry));
+    }
+    EXPECT_GE(scores.size(), 3u) << "too few rounds scored to show the records survive";
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
