@@ -464,10 +464,17 @@ std::vector<uint8_t> Dilate(const std::vector<uint8_t>& src, int w, int h, int r
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             if (dx * dx + dy * dy <= r * r + r) disc.push_back({dx, dy});
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : src[size_t(y) * w + x]; };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t a = src[size_t(y) * w + x];
             if (!a) continue;
+            uint8_t& self = out[size_t(y + r) * ow + (x + r)];
+            self = std::max(self, a);
+            // Inside a glyph the edge pixels' discs already reach as far.
+            if (a == 255 && at(x - 1, y) == 255 && at(x + 1, y) == 255 && at(x, y - 1) == 255 &&
+                at(x, y + 1) == 255)
+                continue;
             for (auto [dx, dy] : disc) {
                 uint8_t& d = out[size_t(y + r + dy) * ow + (x + r + dx)];
                 d = std::max(d, a);
