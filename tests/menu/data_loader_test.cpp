@@ -139,6 +139,34 @@ TEST_F(DataLoaderTest, StoredValuesReachPlayersAndRecords) {
     EXPECT_EQ(Count(Debug::TakeLines(), "Load BGMManager.Instance.IsMuteTrue, True"), 1u);
 }
 
+TEST_F(DataLoaderTest, StoredVolumeToPlayingVolumeAndVolumeBeforeMuting) {
+    struct Case {
+        const char* stored;  // nullptr: absent
+        float volume;
+        float preMute;
+        bool logged;
+    };
+    const Case cases[] = {
+        {nullptr, 0.5f, 0.0f, false}, {"0", 0.5f, 0.0f, false},   {"0.3", 0.3f, 0.3f, false},
+        {"1", 1.0f, 1.0f, false},     {"-0.2", 0.5f, 0.0f, true}, {"1.5", 0.5f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        store.DeleteAll();
+        if (c.stored) {
+            store.SetString(Consts::SAVE_SETTING_BGM_VOLUME, c.stored);
+            store.SetString(Consts::SAVE_SETTING_SE_VOLUME, c.stored);
+        }
+        Debug::TakeLines();
+        DataLoader().Load();
+        EXPECT_FLOAT_EQ(bgm->GetVolumn(), c.volume);
+        EXPECT_FLOAT_EQ(bgm->PreMuteVol(), c.preMute);
+        EXPECT_FLOAT_EQ(se->GetVolumn(), c.volume);
+        EXPECT_FLOAT_EQ(se->PreMuteVol(), c.preMute);
+        EXPECT_EQ(Count(Debug::TakeLines(), "out of range"), c.logged ? 2u : 0u);
+    }
+}
+
 TEST_F(DataLoaderTest, RegisteredIdInMemoryIsKept) {
     SaveMng::Save(Consts::SAVE_USER_ID, uint32_t(99));
     data->_user_id = 7;
