@@ -33,24 +33,37 @@ float CameraController::GetAddHeight() const {
     const Object2DMng* field = Object2DMng::Instance.get();
     const CommonDataMng* data = CommonDataMng::Instance.get();
     if (!field || !data) return 0;
-    float top = field->GetBlockMaxY();
     GameObject* spawn = field->instantiateFruitsObject.get();
-    float s = spawn ? spawn->transform.position().y : 0;
+    FollowInput in{};
+    in.lastMaxY = m;
+    in.blockMaxY = field->GetBlockMaxY();
+    in.spawnY = spawn ? spawn->transform.position().y : 0;
+    in.screenCenterY = data->GetScreenCenter().y;
+    in.standDiff = field->GetStartInstantiateStandDiff();
+    in.startStandDiff = field->startInstantiateStandDiff;
+    in.cameraStartY = _startPosition.y;
+    in.cameraY = transform().position().y;
+    return AddHeight(in);
+}
+
+float CameraController::AddHeight(const FollowInput& in, bool log) {
+    float m = in.lastMaxY;
+    if (m == 0) return 0;
+    float top = in.blockMaxY, s = in.spawnY, c = in.screenCenterY;
     float gap = std::abs(top - s);
-    float c = data->GetScreenCenter().y;
-    Debug::Log("GetAddHeight1: " + FloatToString(top) + ", " + FloatToString(gap) + ", " + FloatToString(s) +
-               ", " + FloatToString(c) + ", " + FloatToString(m));
+    if (log)
+        Debug::Log("GetAddHeight1: " + FloatToString(top) + ", " + FloatToString(gap) + ", " +
+                   FloatToString(s) + ", " + FloatToString(c) + ", " + FloatToString(m));
     if (gap <= GAP_THRESHOLD) {
-        Debug::Log("GetAddHeight2: " + FloatToString(top - c));
+        if (log) Debug::Log("GetAddHeight2: " + FloatToString(top - c));
         return top - c;
     }
-    float standDiff = field->GetStartInstantiateStandDiff();
-    if (!(top < m && top < c && s - top > GAP_THRESHOLD && standDiff > field->startInstantiateStandDiff))
-        return 0;
-    Debug::Log("GetAddHeight3: " + FloatToString(top - c) + ", " + FloatToString(standDiff) + ", " +
-               FloatToString(field->startInstantiateStandDiff));
+    if (!(top < m && top < c && s - top > GAP_THRESHOLD && in.standDiff > in.startStandDiff)) return 0;
+    if (log)
+        Debug::Log("GetAddHeight3: " + FloatToString(top - c) + ", " + FloatToString(in.standDiff) + ", " +
+                   FloatToString(in.startStandDiff));
     float d = m - top;
-    float e = std::abs(_startPosition.y - transform().position().y);
+    float e = std::abs(in.cameraStartY - in.cameraY);
     return d <= e ? -d : -e;
 }
 

@@ -13,8 +13,8 @@ namespace FruitsCatalog {
 // container is 10.8 wide there: two Watermelons (4.4) sit side by side with
 // room to spare, and each kind is about 1.15 to 1.3 times the one before, so
 // a merge visibly grows a piece without jamming the pile.
-constexpr float REFERENCE_SIDE[Consts::FRUITS_TYPE_COUNT] = {0.80f, 1.05f, 1.35f, 1.65f, 1.95f, 2.30f,
-                                                             2.65f, 3.00f, 3.40f, 3.85f, 4.40f};
+constexpr float REFERENCE_SIDE[Consts::FRUITS_TYPE_COUNT] = {0.92f, 1.21f, 1.55f, 1.90f, 2.24f, 2.65f,
+                                                             3.05f, 3.45f, 3.91f, 4.43f, 5.06f};
 // The circle collider's radius in sprite units (the sprite is 1 x 1): the
 // round body of every drawing; stems and leaves stick out of it.
 constexpr float COLLIDER_RADIUS = 0.45f;

@@ -1,0 +1,142 @@
+// The score, the banner requests and the end of the round on the running
+// stage, and whole rounds played by touches.
+
+#include "ads/ad_network_mng.h"
+#include "platform/tween.h"
+#include "stage_fixture.h"
+#include "ui/canvas_mng.h"
+#include "ui/custom_button.h"
+
+namespace {
+
+using RoundEndTest = StageTest;
+
+TEST_F(RoundEndTest, GameOverTestIsStrictlyAboveTheLine) {
+    struct Case {
+        float offset;  // piece above the line by
+        bool ends;
+    };
+    for (Case c : {Case{-0.5f, false}, Case{0.0f, false}, Case{0.001f, true}}) {
+        SCOPED_TRACE(c.offset);
+        Start();
+        Fruits* piece = HeadlessGame::HangingPiece();
+        SetLineY(piece->transform().position().y - c.offset);
+        EXPECT_EQ(stage->CheckGameOver(), c.ends);
+        EXPECT_EQ(stage->endGame, c.ends);
+    }
+}
+
+TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
+    AutoPlayer::DropAt(-3);
+    AutoPlayer::DropAt(3);
+    Debug::TakeLines();
+    uint16_t clearNum = CommonDataMng::Instance->ClearNum();
+
+    stage->GameOver();
+    stage->GameOver();
+
+    EXPECT_TRUE(stage->endGame);
+    auto lines = Debug::TakeLines();
+    EXPECT_EQ(CountLines(lines, "InActiveUI start"), 1);
+    EXPECT_EQ(CountLines(lines, "CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum + 1)), 1);
+    EXPECT_EQ(CountLines(lines, "DestroyBannerAd start"), 1);
+    EXPECT_EQ(CommonDataMng::Instance->ClearNum(), clearNum + 1);
+    EXPECT_EQ(CommonDataMng::Instance->ClearStageNum(), 1);
+    EXPECT_FALSE(stage->rankRoot->activeSelf());
+    EXPECT_FALSE(stage->buttonPause->gameObject().activeSelf());
+    EXPECT_FALSE(stage->videoAdRoot->activeSelf());
+    EXPECT_FALSE(CanvasBackMng::Instance->adsFrame->activeSelf());
+
+    // Every piece stays where it is, also under gravity.
+    std::vector<std::pair<Fruits*, Vector3>> before;
+    for (Fruits* f : Pieces()) {
+        before.push_back({f, f->transform().position()});
+        EXPECT_EQ(f->GetComponent<Rigidbody2D>()->bodyType(), RigidbodyType2D::Kinematic);
+    }
+    HeadlessGame::Frames(60);
+    for (auto& [f, p] : before) {
+        EXPECT_EQ(f->transform().position(), p);
+    }
+}
+
+TEST_F(RoundEndTest, ScoreKeepsCountingPastSixteenBitsAndPulsesTheLabel) {
+    for (int i = 0; i < 600; ++i) stage->UpdateScore(F::Watermelon);
+    stage->UpdateScore(F::Strawberry);
+    stage->UpdateScore(F::Cherry);  // produces nothing, scores nothing
+    EXPECT_EQ(stage->Score(), 33001u);
+    EXPECT_EQ(stage->textScore->text, "33001");
+
+    GameObject* label = &stage->textScore->gameObject();
+    HeadlessGame::Frames(9);  // 0.3 s: the swell is complete
+    EXPECT_NEAR(label->transform.localScale().x, 1.1f, 1e-3f);
+    HeadlessGame::Frames(10);
+    EXPECT_NEAR(label->transform.localScale().x, 1.0f, 1e-3f);
+
+    stage->GameOver();
+    EXPECT_EQ(stage->Score(), 33001u);
+}
+
+TEST_F(RoundEndTest, PointsPerProducedKind) {
+    const std::pair<F, int> table[] = {{F::Cherry, 0}, {F::Strawberry, 1}, {F::Grapes, 3},
+                                       {F::Orange, 6}, {F::Persimmon, 10}, {F::Apple, 15},
+                                       {F::Pear, 21},  {F::Peach, 28},     {F::Pineapple, 36},
+                                       {F::Melon, 45}, {F::Watermelon, 55}};
+    for (auto [kind, points] : table) EXPECT_EQ(StageDisplayMng::GetScore(kind), points) << ToString(kind);
+    EXPECT_EQ(StageDisplayMng::GetScore(F(11)), 0);
+    EXPECT_EQ(StageDisplayMng::GetScore(F(-1)), 0);
+}
+
+TEST_F(RoundEndTest, BannerIsAskedForEveryWaitTimeOfUnpausedPlayUntilTheRoundEnds) {
+    const char* pass = "処理が実行されました！";
+    // Set-up asks once through the ad pacing; the first frame's pass is logged.
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 1);
+    HeadlessGame::Frames(29 * 30);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 0);
+    HeadlessGame::Frames(31);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 1);
+
+    stage->Pause();
+    HeadlessGame::Frames(60 * 30);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 0) << "game time stands still";
+    stage->Pause();
+    HeadlessGame::Frames(30 * 30 + 1);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 1);
+
+    AdNetworkMng::Instance->SetIsFalidLoadBanner(true);
+    HeadlessGame::Frames(31 * 30);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), pass), 0) << "a failed banner stops the requests";
+}
+
+TEST_F(RoundEndTest, BannerRequestsStopWhenTheRoundEnds) {
+    stage->GameOver();
+    Debug::TakeLines();
+    HeadlessGame::Frames(61 * 30);
+    EXPECT_EQ(CountLines(Debug::TakeLines(), "処理が実行されました！"), 0);
+}
+
+TEST_F(RoundEndTest, TouchPlayedRoundsReachGameOverAndRepeatFromTheirSeed) {
+    struct Case {
+        uint64_t seed;
+        bool matching;
+    };
+    for (Case c : {Case{3, false}, Case{4, true}}) {
+        SCOPED_TRACE(c.seed);
+        AutoPlayer::Round first, second;
+        for (auto* r : {&first, &second}) {
+            Start(c.seed);
+            *r = AutoPlayer::PlayRound(c.matching ? AutoPlayer::MatchingPolicy(c.seed)
+                                                  : AutoPlayer::RandomPolicy(c.seed));
+        }
+        EXPECT_TRUE(first.gameOver);
+        EXPECT_GT(first.drops, 20);
+        EXPECT_GT(first.score, 0u);
+        EXPECT_EQ(first.score, second.score) << "same seed, same round";
+        EXPECT_EQ(first.drops, second.drops);
+        EXPECT_EQ(first.frames, second.frames);
+        EXPECT_EQ(CommonDataMng::Instance->ClearNum(), 1);
+        // The round ends at a first contact; the next piece still comes and hangs.
+        EXPECT_NE(HeadlessGame::HangingPiece(), nullptr);
+    }
+}
+
+}  // namespace

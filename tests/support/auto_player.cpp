@@ -1,0 +1,225 @@
+#include "support/auto_player.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "app/game_scene.h"
+#include "core/save_mng.h"
+#include "gameplay/fruits.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/task.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace {
+
+bool gInitialised = false;
+std::string gDataDir;
+Vector2 gLastTouch;
+
+void RemoveDataDir() {
+    if (!gDataDir.empty()) std::filesystem::remove_all(gDataDir);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- HeadlessGame
+
+bool HeadlessGame::Init() {
+    if (gInitialised) return true;
+    char dirTemplate[] = "/tmp/orchard-round-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return false;
+    gDataDir = dirTemplate;
+    std::atexit(RemoveDataDir);
+    AppConfig config;
+    config.headless = true;
+    config.seed = 1;
+    config.dataDir = gDataDir;
+    config.echoLog = false;
+    gInitialised = App::Init(config);
+    return gInitialised;
+}
+
+void HeadlessGame::Stop() {
+    Scene::Get().Clear();
+    TaskScheduler::StopAll();
+    Tweens::KillAll();
+    Physics2D::Reset();
+    Time::Reset();
+    Input::Reset();
+    EventSystem::Reset();
+}
+
+void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::function<void()>& beforeBuild) {
+    Init();
+    Stop();
+    Screen::SetSize(screen.width, screen.height);
+    Screen::SetSafeArea(screen.safeArea.value_or(Rect{0, 0, float(screen.width), float(screen.height)}));
+    Random::InitState(seed);
+    SaveMng::DeleteAll();
+    Debug::SetEnabled(true);
+    if (beforeBuild) beforeBuild();
+    Debug::TakeLines();
+    BuildGameScene();
+    // Frame 1 starts the round and brings the first piece in; frame 2 is its first frame.
+    Frames(2);
+}
+
+void HeadlessGame::Frames(int n) {
+    for (int i = 0; i < n; ++i) App::Frame();
+}
+
+bool HeadlessGame::FramesUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        App::Frame();
+    }
+    return done();
+}
+
+StageDisplayMng* HeadlessGame::Stage() {
+    return StageDisplayMng::Instance.get();
+}
+Object2DMng* HeadlessGame::Field() {
+    return Object2DMng::Instance.get();
+}
+
+Fruits* HeadlessGame::HangingPiece() {
+    StageDisplayMng* stage = Stage();
+    GameObject* piece = stage ? stage->CurrentFruits() : nullptr;
+    Fruits* fruits = piece ? piece->GetComponent<Fruits>() : nullptr;
+    return fruits && !fruits->IsReleaseTouch() ? fruits : nullptr;
+}
+
+Vector2 HeadlessGame::ScreenOf(Vector2 world) {
+    Camera* camera = Camera::main();
+    return camera ? camera->WorldToScreenPoint({world.x, world.y, 0}).xy() : world;
+}
+
+// ---------------------------------------------------------------- AutoPlayer
+
+void AutoPlayer::PressAndDragTo(float worldX) {
+    Vector2 s = HeadlessGame::ScreenOf({worldX, TOUCH_Y});
+    // A press anywhere on the touch area grabs the piece; the first move brings it under the finger.
+    Input::FeedPointer(Input::PointerPhase::Down, {s.x, s.y + 6});
+    HeadlessGame::Frames(1);
+    gLastTouch = s;
+    Input::FeedPointer(Input::PointerPhase::Move, s);
+    HeadlessGame::Frames(1);
+}
+
+void AutoPlayer::Release() {
+    Input::FeedPointer(Input::PointerPhase::Up, gLastTouch);
+    HeadlessGame::Frames(1);
+}
+
+bool AutoPlayer::DropAt(float worldX, int maxWaitFrames) {
+    Fruits* piece = HeadlessGame::HangingPiece();
+    if (!piece) return false;
+    Ref<Fruits> dropped(piece);
+    PressAndDragTo(worldX);
+    HeadlessGame::Frames(1);  // the body reaches the finger in this frame's physics step
+    Release();
+    bool ready = HeadlessGame::FramesUntil(
+        [&] {
+            StageDisplayMng* stage = HeadlessGame::Stage();
+            if (!stage || stage->endGame) return true;
+            Fruits* next = HeadlessGame::HangingPiece();
+            return next && !(dropped == next);
+        },
+        maxWaitFrames);
+    if (ready) HeadlessGame::Frames(1);  // the new piece's first frame
+    return true;
+}
+
+AutoPlayer::View AutoPlayer::Look() {
+    View v{};
+    StageDisplayMng* stage = HeadlessGame::Stage();
+    Object2DMng* field = HeadlessGame::Field();
+    Camera* camera = Camera::main();
+    Fruits* hanging = HeadlessGame::HangingPiece();
+    if (!stage || !field || !camera || !hanging) return v;
+    v.current = hanging->FruitsType();
+    v.next = stage->nextFruits ? stage->nextFruits->fruitsType : v.current;
+    float half = 0;
+    if (auto* r = hanging->GetComponent<SpriteRenderer>()) half = r->bounds().extents.x;
+    v.minX = camera->ScreenToWorldPoint({0, 0, 0}).x + half;
+    v.maxX = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x - half;
+    if (GameObject* root = field->fruitsRoot.get())
+        for (Fruits* f : root->GetComponentsInChildren<Fruits>()) {
+            if (!f->IsReleaseTouch() || f->gameObject().isPendingDestroy()) continue;
+            auto* c = f->GetComponent<CircleCollider2D>();
+            v.pile.push_back({f->FruitsType(), f->transform().position().xy(), c ? c->WorldRadius() : 0});
+        }
+    return v;
+}
+
+AutoPlayer::Policy AutoPlayer::RandomPolicy(uint64_t seed) {
+    auto rng = std::make_shared<std::mt19937_64>(seed);
+    return [rng](const View& v) {
+        std::uniform_real_distribution<float> x(v.minX, std::max(v.minX, v.maxX));
+        return x(*rng);
+    };
+}
+
+AutoPlayer::Policy AutoPlayer::MatchingPolicy(uint64_t seed) {
+    auto rng = std::make_shared<std::mt19937_64>(seed);
+    return [rng](const View& v) {
+        std::uniform_real_distribution<float> jitter(-0.08f, 0.08f);
+        auto clampX = [&](float x) { return std::clamp(x, v.minX, std::max(v.minX, v.maxX)); };
+        // A same-kind piece with nothing resting on it.
+        const View::Piece* best = nullptr;
+        for (const auto& p : v.pile) {
+            if (p.type != v.current) continue;
+            bool covered = false;
+            for (const auto& q : v.pile)
+                if (&q != &p && q.position.y > p.position.y &&
+                    std::abs(q.position.x - p.position.x) < p.radius)
+                    covered = true;
+            if (!covered && (!best || p.position.y > best->position.y)) best = &p;
+        }
+        if (best) return clampX(best->position.x + jitter(*rng));
+        // Otherwise the lowest column.
+        constexpr int SAMPLES = 24;
+        float bestX = 0, bestTop = 1e30f;
+        for (int i = 0; i < SAMPLES; ++i) {
+            float x = v.minX + (v.maxX - v.minX) * (float(i) + 0.5f) / SAMPLES;
+            float top = -1e30f;
+            for (const auto& p : v.pile)
+                if (std::abs(p.position.x - x) < p.radius) top = std::max(top, p.position.y + p.radius);
+            if (top < bestTop - 1e-3f) bestTop = top, bestX = x;
+        }
+        return clampX(bestX + jitter(*rng));
+    };
+}
+
+AutoPlayer::Round AutoPlayer::PlayRound(const Policy& policy, int64_t maxFrames) {
+    Round r;
+    int64_t start = Time::frameCount();
+    for (;;) {
+        StageDisplayMng* stage = HeadlessGame::Stage();
+        if (!stage || stage->endGame || Time::frameCount() - start >= maxFrames) break;
+        if (HeadlessGame::HangingPiece()) {
+            DropAt(policy(Look()));
+            ++r.drops;
+        } else {
+            HeadlessGame::Frames(1);
+        }
+    }
+    if (StageDisplayMng* stage = HeadlessGame::Stage()) {
+        r.gameOver = stage->endGame;
+        r.score = stage->Score();
+    }
+    r.frames = Time::frameCount() - start;
+    return r;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The real game, headless and in-process, and an automatic player for it.
+//
+// HeadlessGame initialises the app once per process (offscreen video, dummy
+// audio, fixed clock, a private data directory) and builds a fresh game
+// scene per session, exactly as `orchard` does: the first round starts on the
+// first frame. AutoPlayer drops each piece at a chosen x through the same
+// touches a person makes on the stage's touch area (press, drag, release),
+// one App::Frame() at a time.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/consts.h"
+#include "platform/math.h"
+
+class StageDisplayMng;
+class Object2DMng;
+class Fruits;
+class GameObject;
+
+struct GameScreen {
+    int width = 1080, height = 2640;
+    std::optional<Rect> safeArea;  // pixels, origin bottom left; none: the whole screen
+};
+
+class HeadlessGame {
+public:
+    // App::Init in headless mode; false if the offscreen display cannot open.
+    static bool Init();
+    // A fresh scene and an empty store. `beforeBuild` may store values that
+    // the game's start-up then loads. Runs the frames until the first piece hangs.
+    static void Start(uint64_t seed, const GameScreen& screen = {},
+                      const std::function<void()>& beforeBuild = nullptr);
+    static void Frames(int n = 1);
+    // Frames until `done` holds (checked before each frame); false after `maxFrames`.
+    static bool FramesUntil(const std::function<bool()>& done, int maxFrames);
+    static void Stop();  // empties the scene
+
+    static StageDisplayMng* Stage();
+    static Object2DMng* Field();
+    // The current piece while it hangs under the catcher, else null.
+    static Fruits* HangingPiece();
+    // Screen pixels of a world point through the play camera.
+    static Vector2 ScreenOf(Vector2 world);
+};
+
+class AutoPlayer {
+public:
+    // What a policy sees before a drop.
+    struct View {
+        Consts::FruitsType current;
+        Consts::FruitsType next;
+        float minX, maxX;  // where the hanging piece's centre can go, world x
+        struct Piece {
+            Consts::FruitsType type;
+            Vector2 position;
+            float radius;
+        };
+        std::vector<Piece> pile;  // released pieces
+    };
+    // Returns the world x at which to drop.
+    using Policy = std::function<float(const View&)>;
+
+    // Uniform over the reachable width, from its own seed.
+    static Policy RandomPolicy(uint64_t seed);
+    // Drops onto the highest piece of the same kind when there is one, else
+    // into the lowest column: rounds that merge and last.
+    static Policy MatchingPolicy(uint64_t seed);
+
+    struct Round {
+        bool gameOver = false;
+        uint32_t score = 0;
+        int drops = 0;
+        int64_t frames = 0;
+    };
+    // Plays the running round until it ends or `maxFrames` pass.
+    static Round PlayRound(const Policy& policy, int64_t maxFrames = 60 * 30 * 30);
+
+    // One drop of the hanging piece at world x, by touch: press on the touch
+    // area, drag, release. Waits until the next piece hangs (or the round
+    // ends). False when no piece was hanging.
+    static bool DropAt(float worldX, int maxWaitFrames = 600);
+    // Press, drag to world x and hold there; the caller releases.
+    static void PressAndDragTo(float worldX);
+    static void Release();
+    static View Look();
+
+    // The height of the touches, world y (inside the touch area, over the container).
+    static constexpr float TOUCH_Y = 0;
+};
