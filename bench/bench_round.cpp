@@ -1,0 +1,147 @@
+// Costs of the real round, headless (no drawing):
+// - one frame of the game (input, physics, contacts, updates, tasks, tweens)
+//   on a pile just short of game over, against the bare Box2D steps that
+//   frame takes for the same pile: the ratio is our overhead;
+// - whole rounds played by the automatic player, in rounds per second.
+// Run on one core:
+//   taskset -c 2 build/bench/bench_round --benchmark_repetitions=3
+// Frames run with Box2D's sleeping on (as in the game: the pile dozes off)
+// and off (every body awake: the worst case).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/physics.h"
+#include "platform/time.h"
+#include "support/auto_player.h"
+
+namespace {
+
+constexpr uint64_t kPileSeed = 4;
+constexpr int kDropsShortOfTheEnd = 2;
+constexpr int kSettleFrames = 90;
+
+int gPilePieces = 0;
+
+// Replays a seeded round to a few drops before its end; the pile is then
+// up to the game-over line.
+void BuildPileNearGameOver(bool sleeping) {
+    static int dropsToEnd = 0;
+    if (dropsToEnd == 0) {
+        HeadlessGame::Start(kPileSeed);
+        dropsToEnd = AutoPlayer::PlayRound(AutoPlayer::MatchingPolicy(kPileSeed)).drops;
+    }
+    Physics2D::SetSleepingAllowed(true);
+    HeadlessGame::Start(kPileSeed);
+    AutoPlayer::Policy policy = AutoPlayer::MatchingPolicy(kPileSeed);
+    for (int i = 0; i < dropsToEnd - kDropsShortOfTheEnd; ++i) AutoPlayer::DropAt(policy(AutoPlayer::Look()));
+    HeadlessGame::Frames(kSettleFrames);
+    // Switched only now, so both cases measure the same pile.
+    Physics2D::SetSleepingAllowed(sleeping);
+    gPilePieces = int(HeadlessGame::Field()->FruitsRoot()->children().size());
+}
+
+void BM_Frame(benchmark::State& state) {
+    BuildPileNearGameOver(state.range(0) != 0);
+    int before = Physics2D::stepCount();
+    for (auto _ : state) HeadlessGame::Frames(1);
+    state.counters["steps_per_frame"] = double(Physics2D::stepCount() - before) / double(state.iterations());
+    state.counters["pieces"] = gPilePieces;
+    if (HeadlessGame::Stage()->endGame) state.SkipWithError("the round ended while measuring");
+}
+
+void BM_WorldStepOnly(benchmark::State& state) {
+    BuildPileNearGameOver(state.range(0) != 0);
+    for (auto _ : state) Physics2D::StepWorldOnly();
+    state.counters["pieces"] = gPilePieces;
+}
+
+void BM_Rounds(benchmark::State& state) {
+    Physics2D::SetSleepingAllowed(true);
+    uint64_t seed = 100;
+    int64_t frames = 0, drops = 0;
+    for (auto _ : state) {
+        HeadlessGame::Start(seed);
+        AutoPlayer::Round r = AutoPlayer::PlayRound(AutoPlayer::MatchingPolicy(seed));
+        ++seed;
+        frames += r.frames;
+        drops += r.drops;
+        if (!r.gameOver) state.SkipWithError("a round did not end");
+    }
+    double n = double(state.iterations());
+    state.counters["rounds_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["drops_per_round"] = double(drops) / n;
+    state.counters["game_minutes_per_round"] = double(frames) / n / 30 / 60;
+}
+
+BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> micros;
+    std::map<std::string, std::map<std::string, double>> counters;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            std::string name = r.run_name.str();
+            if (!median && _haveMedian.count(name)) continue;
+            if (median) _haveMedian.insert(name);
+            micros[name] = r.GetAdjustedRealTime();
+            for (const auto& [k, c] : r.counters) counters[name][k] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::set<std::string> _haveMedian;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!HeadlessGame::Init()) {
+        std::fprintf(stderr, "bench_round: the headless app did not start\n");
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nRound near game over (seed %llu, %d drops short of the end), 30 frames per second\n",
+                (unsigned long long)kPileSeed, kDropsShortOfTheEnd);
+    for (const char* sleeping : {"1", "0"}) {
+        std::string suffix = std::string("/sleeping:") + sleeping;
+        auto frame = reporter.micros.find("BM_Frame" + suffix);
+        auto bare = reporter.micros.find("BM_WorldStepOnly" + suffix);
+        if (frame == reporter.micros.end() || bare == reporter.micros.end()) continue;
+        double steps = reporter.counters["BM_Frame" + suffix]["steps_per_frame"];
+        double bareFrame = bare->second * steps;
+        std::printf(
+            "sleeping %s: %d pieces; frame %.1f us, bare Box2D steps for it %.1f us (%.2f x %.1f us), "
+            "ratio %.2f\n",
+            sleeping[0] == '1' ? "on " : "off", int(reporter.counters["BM_Frame" + suffix]["pieces"]),
+            frame->second, bareFrame, steps, bare->second, bareFrame > 0 ? frame->second / bareFrame : 0.0);
+    }
+    auto rounds = reporter.counters.find("BM_Rounds/iterations:8");
+    if (rounds != reporter.counters.end())
+        std::printf(
+            "automatic player: %.2f rounds/s headless (%.0f frames/s, %.0f drops and %.1f game minutes a "
+            "round)\n",
+            rounds->second["rounds_per_s"], rounds->second["frames_per_s"], rounds->second["drops_per_round"],
+            rounds->second["game_minutes_per_round"]);
+    return 0;
+}
