@@ -61,20 +61,25 @@ TEST_F(PieceContactTest, FirstContactOnAnotherKindRunsTheGameOverTestAgainstTheL
 }
 
 TEST_F(PieceContactTest, SideWallsNeverCountButFloorAndSensorDoWithoutTheTest) {
-    SetLineY(-100);
-    Fruits* dropped = DropCurrent(F::Orange, {0, 0});
-    for (const char* wall : {"Wall_Left", "Wall_Right"}) {
-        Touch(dropped, field->gameObject().FindChild(wall));
-        EXPECT_EQ(stage->CurrentFruits(), &dropped->gameObject()) << wall << " brought in a piece";
-    }
-    Touch(dropped, Floor());
-    EXPECT_FALSE(stage->endGame) << "the floor is no piece of another kind";
-    Fruits* next = HeadlessGame::HangingPiece();
-    ASSERT_NE(next, nullptr);
+    for (const char* first : {"Wall_Bottom", "GameOverSensor"}) {
+        SCOPED_TRACE(first);
+        Start();
+        Time::SetTimeScale(0);
+        SetLineY(-100);
+        Fruits* dropped = DropCurrent(F::Orange, {0, 0});
+        for (const char* wall : {"Wall_Left", "Wall_Right"}) {
+            Touch(dropped, field->gameObject().FindChild(wall));
+            EXPECT_EQ(stage->CurrentFruits(), &dropped->gameObject()) << wall << " brought in a piece";
+        }
+        Touch(dropped, field->gameObject().FindChild(first));
+        EXPECT_FALSE(stage->endGame) << "no piece of another kind: no test";
+        Fruits* next = HeadlessGame::HangingPiece();
+        ASSERT_NE(next, nullptr);
 
-    // Only the first counted contact brings in a piece.
-    Touch(dropped, Floor());
-    EXPECT_EQ(HeadlessGame::HangingPiece(), next);
+        // Only the first counted contact brings in a piece.
+        Touch(dropped, Floor());
+        EXPECT_EQ(HeadlessGame::HangingPiece(), next);
+    }
 }
 
 TEST_F(PieceContactTest, HangingPieceIgnoresPieces) {

@@ -59,6 +59,31 @@ TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
     }
 }
 
+TEST_F(RoundEndTest, RetryStartsAFreshStageInTheSameFrame) {
+    AutoPlayer::DropAt(-2);
+    AutoPlayer::DropAt(2);
+    stage->UpdateScore(F::Grapes);
+    stage->GameOver();
+    Ref<StageDisplayMng> old(stage);
+
+    stage->Retry();
+
+    EXPECT_FALSE(old) << "the old stage is removed at once";
+    StageDisplayMng* fresh = HeadlessGame::Stage();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->endGame);
+    EXPECT_EQ(fresh->Score(), 0u);
+    EXPECT_EQ(fresh->fruitsChangeNum, 3);
+    ASSERT_NE(HeadlessGame::HangingPiece(), nullptr) << "the new stage started";
+    HeadlessGame::Frames(2);
+    EXPECT_EQ(Pieces().size(), 1u) << "only the new round's piece is left";
+    EXPECT_EQ(fresh->textScore->text, "0");
+    EXPECT_TRUE(fresh->buttonPause->gameObject().activeSelf());
+    EXPECT_EQ(CommonDataMng::Instance->ClearNum(), 1);
+    AutoPlayer::DropAt(0);
+    EXPECT_NE(HeadlessGame::HangingPiece(), nullptr) << "and plays";
+}
+
 TEST_F(RoundEndTest, ScoreKeepsCountingPastSixteenBitsAndPulsesTheLabel) {
     for (int i = 0; i < 600; ++i) stage->UpdateScore(F::Watermelon);
     stage->UpdateScore(F::Strawberry);
