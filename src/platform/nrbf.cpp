@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -399,7 +400,6 @@ public:
         // Most object records take nine bytes or more: a first guess, not a limit.
         const size_t expected = std::min(_limits.maxNodes, _in.size() / 9 + 1);
         _g.nodes.reserve(expected);
-        _objects.reserve(expected);
         uint8_t type = 0;
         int32_t rootId = 0, headerId = 0, major = 0, minor = 0;
         if (!U8(type)) return false;
@@ -796,10 +796,12 @@ private:
     Graph& _g;
     std::string& _error;
     const Limits& _limits;
-    std::unordered_map<int32_t, NodeId> _objects;
-    std::unordered_map<int32_t, std::string> _libraries;
+    // Ordered maps: ids are the stream's choice, so no hash table an input
+    // could fill with colliding keys.
+    std::map<int32_t, NodeId> _objects;
+    std::map<int32_t, std::string> _libraries;
     std::vector<Metadata> _metadata;
-    std::unordered_map<int32_t, size_t> _metadataOf;  // object id of a full class record -> its metadata
+    std::map<int32_t, size_t> _metadataOf;  // object id of a full class record -> its metadata
     std::vector<Fixup> _fixups;
     size_t _items = 0;
     size_t _copied = 0;

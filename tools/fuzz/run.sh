@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the MS-NRBF libFuzzer target with clang (ASan + UBSan) and runs it.
-# Usage: tools/fuzz/run.sh [seconds]   (default 60)
+# Usage: tools/fuzz/run.sh [seconds] [libFuzzer flags...]   (default 60 s), e.g.
+#   tools/fuzz/run.sh 600 -jobs=6 -workers=6   (six processes, logs in build-fuzz/fuzz-*.log)
 # Seeds come from tools/fuzz/corpus (read only); what the fuzzer finds goes to
 # build-fuzz/corpus, crashes to build-fuzz/artifacts.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
+shift || true
 out="$root/build-fuzz"
 mkdir -p "$out/corpus" "$out/artifacts"
 
@@ -19,4 +21,4 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
 cd "$out"
 exec ./nrbf_fuzz -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -dict="$root/tools/fuzz/nrbf.dict" -artifact_prefix="$out/artifacts/" -print_final_stats=1 \
-  "$out/corpus" "$root/tools/fuzz/corpus"
+  "$@" "$out/corpus" "$root/tools/fuzz/corpus"
