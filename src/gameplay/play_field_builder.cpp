@@ -73,8 +73,17 @@ Object2DMng* BuildPlayField(const View& view, const Settings& settings) {
                {view.width / 2 + SIDE_WALL_WIDTH / 2, wallY, 0}, 6);
     // The floor ends inside the side walls, so nothing slips between them.
     float floorWidth = view.width + SIDE_WALL_WIDTH;
-    WallObject("Wall_Bottom", root, "sprites/stage/floor.svg", {floorWidth, FLOOR_HEIGHT},
-               {0, view.safeBottomY, 0}, 6);
+    GameObject* floor = WallObject("Wall_Bottom", root, "sprites/stage/floor.svg", {floorWidth, FLOOR_HEIGHT},
+                                   {0, view.safeBottomY, 0}, 6);
+    // Soil under the floor fills a gesture bar's strip down to the screen's edge.
+    constexpr float SOIL_DEPTH = 3;
+    GameObject* soil = scene.CreateObject("soil", floor);
+    soil->transform.SetLocalPosition(
+        {0, -(FLOOR_HEIGHT + SOIL_DEPTH) / 2 + 0.05f, 0});  // a hair of overlap: no seam
+    auto* soilRenderer = soil->AddComponent<SpriteRenderer>();
+    soilRenderer->sprite = Sprite::Solid({floorWidth, SOIL_DEPTH});
+    soilRenderer->color = Color::Hex(0x93603A);
+    soilRenderer->sortingOrder = 6;
 
     GameObject* line =
         SpriteObject("gameOverLine", root, "sprites/stage/dead_line.svg", {view.width, 0.12f}, 1);
