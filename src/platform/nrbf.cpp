@@ -379,8 +379,9 @@ private:
     Out _out;
     int32_t _nextId = 1;
     std::vector<std::pair<std::string, int32_t>> _libraries;
-    std::unordered_map<std::string, std::pair<const ClassNode*, int32_t>>
-        _metadata;                             // first record per class
+    // The first full record of each class name: later objects of the class
+    // point at it with ClassWithId.
+    std::unordered_map<std::string, std::pair<const ClassNode*, int32_t>> _metadata;
     std::unordered_map<NodeId, int32_t> _ids;  // nodes written by reference
     std::deque<std::pair<NodeId, int32_t>> _queue;
     std::vector<std::pair<NodeId, int32_t>> _nesting;  // value types being written, innermost last
