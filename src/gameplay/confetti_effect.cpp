@@ -23,19 +23,21 @@ void ConfettiEffect::Play() {
     for (Flake& f : _flakes)
         if (GameObject* o = f.object.get()) Destroy(o);
     _flakes.clear();
-    Sprite square = Sprite::Solid({0.22f, 0.14f});
+    Sprite square = Sprite::Solid({0.3f, 0.18f});
     for (int i = 0; i < count; ++i) {
         GameObject* o = Scene::Get().CreateObject("Confetti", &gameObject());
         auto* r = o->AddComponent<SpriteRenderer>();
         r->sprite = pieces.empty() ? square : pieces[size_t(i) % pieces.size()];
         r->color = kColors[size_t(i) % std::size(kColors)];
         r->sortingOrder = 20;
-        o->transform.SetLocalPosition({(NextFloat() * 2 - 1) * spreadX, NextFloat() * 1.5f, 0});
+        // Two cannons at the bottom corners shoot up and inwards.
+        float side = i % 2 == 0 ? -1.0f : 1.0f;
+        o->transform.SetLocalPosition({side * spreadX, NextFloat() * 0.5f, 0});
         o->transform.SetLocalRotation(NextFloat() * 360);
-        float angle = (60 + NextFloat() * 60) * kDeg2Rad;
-        float speed = launchSpeed * (0.5f + NextFloat() * 0.7f);
+        float angle = (62 + NextFloat() * 22) * kDeg2Rad;
+        float speed = launchSpeed * (0.65f + NextFloat() * 0.45f);
         _flakes.push_back({Ref<GameObject>(o),
-                           {std::cos(angle) * speed * 0.6f, std::sin(angle) * speed},
+                           {-side * std::cos(angle) * speed, std::sin(angle) * speed},
                            (NextFloat() * 2 - 1) * 540,
                            NextFloat() * 6.28f});
     }
@@ -51,8 +53,8 @@ void ConfettiEffect::Update() {
         GameObject* o = f.object.get();
         if (!o) continue;
         // Paper falls at a gentle terminal speed and sways as it goes.
-        f.velocity.y = std::max(f.velocity.y - gravity * dt, -2.2f);
-        f.velocity.x *= std::pow(0.35f, dt);
+        f.velocity.y = std::max(f.velocity.y - gravity * dt, -3.0f);
+        f.velocity.x *= std::pow(0.25f, dt);
         f.phase += dt * 5;
         Vector3 p = o->transform.localPosition();
         p.x += (f.velocity.x + std::sin(f.phase) * 0.8f) * dt;

@@ -1,6 +1,7 @@
 #pragma once
-// The celebration effect: bursts of paper confetti that flutter down over
-// the play field. Its own random source keeps the round's piece draw intact.
+// The celebration effect: two bursts of paper confetti from the bottom
+// corners that flutter down over the play field. Its own random source keeps
+// the round's piece draw intact.
 
 #include <cstdint>
 #include <vector>
@@ -13,11 +14,11 @@
 class ConfettiEffect : public Component {
 public:
     // Scene values.
-    int count = 90;
-    float lifetime = 3.5f;       // seconds
-    float spreadX = 5.0f;        // half width of the burst, world units
-    float launchSpeed = 9.0f;    // world units per second
-    float gravity = 6.0f;        // world units per second squared
+    int count = 120;
+    float lifetime = 5.0f;       // seconds
+    float spreadX = 5.0f;        // the two cannons stand this far left and right, world units
+    float launchSpeed = 34.0f;   // world units per second
+    float gravity = 18.0f;       // world units per second squared
     std::vector<Sprite> pieces;  // shapes to throw; a square when empty
 
     void Play();

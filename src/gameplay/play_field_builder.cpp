@@ -53,7 +53,6 @@ Camera* BuildCamera(const View& view) {
 Object2DMng* BuildPlayField(const View& view, const Settings& settings) {
     Scene& scene = Scene::Get();
     GameObject* root = scene.CreateObject("Object2DMng");
-    float viewTop = view.cameraPosition.y + view.orthographicSize;
 
     GameObject* fruitsRoot = scene.CreateObject("fruitsRoot", root);
     GameObject* spawn = scene.CreateObject("instantiateFruitsObject", root);
@@ -98,7 +97,7 @@ Object2DMng* BuildPlayField(const View& view, const Settings& settings) {
     auto* sensorLine = sensor->AddComponent<GameOverLine>();
 
     GameObject* confetti = scene.CreateObject("gameClearParticle", root);
-    confetti->transform.SetPosition({0, viewTop - 2, 0});
+    confetti->transform.SetPosition({0, view.bottomY + 1, 0});
     auto* effect = confetti->AddComponent<ConfettiEffect>();
     effect->spreadX = view.width / 2;
     confetti->SetActive(false);
