@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "platform/time.h"
 #include "support/frame_driver.h"
 #include "support/physics_pile.h"
 

@@ -221,19 +221,7 @@ void App::Frame() {
     gLastFrameStart = start;
 
     if (gGraphics) Graphics::PollEvents();
-    Time::BeginFrame(dt);
-    Audio::Update(Time::realtimeSinceStartup());
-    Input::BeginFrame();
-    EventSystem::Process();
-    Physics2D::Simulate(Time::deltaTime());
-    Scene& scene = Scene::Get();
-    scene.RunFirstFrames();
-    scene.RunUpdate();
-    TaskScheduler::Tick();
-    Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
-    scene.RunLateUpdate();
-    scene.FlushDestroyed();
-    RectTransform::LayoutAll();
+    Tick(dt);
     // Headless frames are drawn only for screenshots: software drawing would
     // dominate every benchmark and test otherwise.
     if (gGraphics && !gConfig.headless) Graphics::Render();
@@ -246,6 +234,33 @@ void App::Frame() {
         Debug::Log(line);
     }
     if (!gConfig.fixedClock) Pace();
+}
+
+void App::Tick(double unscaledDt) {
+    Time::BeginFrame(unscaledDt);
+    Audio::Update(Time::realtimeSinceStartup());
+    Input::BeginFrame();
+    EventSystem::Process();
+    Physics2D::Simulate(Time::deltaTime());
+    Scene& scene = Scene::Get();
+    scene.RunFirstFrames();
+    scene.RunUpdate();
+    TaskScheduler::Tick();
+    Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
+    scene.RunLateUpdate();
+    scene.FlushDestroyed();
+    RectTransform::LayoutAll();
+}
+
+void App::ResetWorld() {
+    Scene::Get().Clear();
+    TaskScheduler::StopAll();
+    Tweens::KillAll();
+    Physics2D::Reset();
+    Time::Reset();
+    Input::Reset();
+    EventSystem::Reset();
+    Application::ClearQuit();
 }
 
 int App::Run(const std::function<void()>& buildScene) {

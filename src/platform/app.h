@@ -35,6 +35,12 @@ public:
     // cannot be opened (a message is logged).
     static bool Init(const AppConfig& config);
     static void Frame();
+    // The frame's game phases alone (no window events, no drawing, no pacing):
+    // what tests and benchmarks drive without a display.
+    static void Tick(double unscaledDt);
+    // Empties the scene and every runtime (tasks, tweens, physics, clock,
+    // input) for a fresh start in the same process.
+    static void ResetWorld();
     // Calls buildScene once, then runs frames until Application::Quit (or the
     // automation channel's quit). Returns the process exit code.
     static int Run(const std::function<void()>& buildScene);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/localization.h"
@@ -22,33 +23,13 @@ struct UiFrames {
     static constexpr double kFrameSeconds = 1.0 / 30;
 
     static void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            Time::BeginFrame(kFrameSeconds);
-            Audio::Update(Time::realtimeSinceStartup());
-            Input::BeginFrame();
-            EventSystem::Process();
-            Physics2D::Simulate(Time::deltaTime());
-            Scene& scene = Scene::Get();
-            scene.RunFirstFrames();
-            scene.RunUpdate();
-            TaskScheduler::Tick();
-            Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
-            scene.RunLateUpdate();
-            scene.FlushDestroyed();
-            RectTransform::LayoutAll();
-        }
+        for (int i = 0; i < frames; ++i) App::Tick(kFrameSeconds);
     }
     // Frames until `seconds` of real time have passed.
     static void StepSeconds(double seconds) { Step(int(seconds / kFrameSeconds + 0.5)); }
 
     static void Reset() {
-        Scene::Get().Clear();
-        TaskScheduler::StopAll();
-        Tweens::KillAll();
-        Physics2D::Reset();
-        Time::Reset();
-        Input::Reset();
-        EventSystem::Reset();
+        App::ResetWorld();
         Audio::Init(true);
         Screen::SetSize(1080, 2640);
         Screen::SetSafeArea({0, 0, 1080, 2640});
