@@ -180,6 +180,8 @@ void PollEvents() {
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) Input::FeedBackKey();
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
                     Input::FeedTextEnd();
+                // Text fields read a backspace as "\b" in the typed text.
+                if (e.key.keysym.sym == SDLK_BACKSPACE) Input::FeedText("\b");
                 break;
             case SDL_TEXTINPUT:
                 Input::FeedText(e.text.text);

@@ -22,7 +22,8 @@ public:
     static bool GetMouseButton(int button);  // 0: touch 0 is down
     static Vector2 mousePosition();
     static bool backKeyDown();  // pressed this frame
-    // Text typed this frame for the focused text field (UTF-8), IME composition in progress, and edit end.
+    // Text typed this frame for the focused text field (UTF-8; a backspace is
+    // "\b"), the IME composition in progress, and whether editing ended (Return).
     static const std::string& inputString();
     static const std::string& compositionString();
     static bool textEditEnded();
