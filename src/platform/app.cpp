@@ -28,11 +28,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Taken during static initialisation, as near to the start of the process as
 // portable code gets (only loading and linking come before).
-const Clock::time_point gProcessStart = Clock::now();
+const SteadyClock::time_point gProcessStart = SteadyClock::now();
 
 constexpr double kFixedFrameSeconds = 1.0 / 30.0;
 // A stall (a dragged window, a breakpoint) must not fling the physics.
@@ -44,13 +44,13 @@ AppConfig gConfig;
 bool gInitialised = false;
 bool gGraphics = false;
 std::unique_ptr<PrefsStore> gPrefs;
-Clock::time_point gLastFrameStart;
-Clock::time_point gNextDeadline;
+SteadyClock::time_point gLastFrameStart;
+SteadyClock::time_point gNextDeadline;
 bool gFirstFrameLogged = false;
 
 const char* kUsage =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
-    "               [--data-dir DIR] [--frames N] [--log-stderr]";
+    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]";
 
 template <class T>
 bool ParseNumber(std::string_view s, T& out) {
@@ -79,16 +79,16 @@ uint64_t ClockSeed() {
     return seed ? seed : 1;
 }
 
-double SecondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
+double SecondsSince(SteadyClock::time_point t) {
+    return std::chrono::duration<double>(SteadyClock::now() - t).count();
 }
 
 void Pace() {
     int fps = Application::targetFrameRate();
     if (fps <= 0) fps = kDefaultPacingFps;
-    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
     gNextDeadline += period;
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     // Far behind (a slow frame): start the rhythm again instead of rushing to catch up.
     if (gNextDeadline < now - period) gNextDeadline = now;
     std::this_thread::sleep_until(gNextDeadline);
@@ -144,6 +144,14 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
                 return false;
             }
             out.safeArea = Rect{n[0], n[1], n[2], n[3]};
+        } else if (flag == "--now") {
+            if (!value(v)) return false;
+            DateTime now;
+            if (!DateTime::TryParse(std::string(v), now)) {
+                error = "--now wants \"yyyy/MM/dd HH:mm:ss\", not \"" + std::string(v) + "\"";
+                return false;
+            }
+            out.now = now;
         } else if (flag == "--data-dir") {
             if (!value(v)) return false;
             if (v.empty()) {
@@ -186,6 +194,7 @@ bool App::Init(const AppConfig& config) {
     uint64_t seed = gConfig.seed ? gConfig.seed : ClockSeed();
     Random::InitState(seed);
     Debug::Log("random seed " + std::to_string(seed));
+    if (gConfig.now) ::Clock::SetFixedNow(*gConfig.now);
 
     Time::Reset();
     Input::Reset();
@@ -205,7 +214,7 @@ bool App::Init(const AppConfig& config) {
     gPrefs->Open(gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir);
     PrefsStore::SetCurrent(gPrefs.get());
 
-    gLastFrameStart = gNextDeadline = Clock::now();
+    gLastFrameStart = gNextDeadline = SteadyClock::now();
     gFirstFrameLogged = false;
     gInitialised = true;
     Debug::Log("screen " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
@@ -214,13 +223,16 @@ bool App::Init(const AppConfig& config) {
 }
 
 void App::Frame() {
-    Clock::time_point start = Clock::now();
+    SteadyClock::time_point start = SteadyClock::now();
     double dt = kFixedFrameSeconds;
     if (!gConfig.fixedClock && Time::frameCount() > 0)
         dt = std::min(kMaxFrameSeconds, std::chrono::duration<double>(start - gLastFrameStart).count());
     gLastFrameStart = start;
 
     if (gGraphics) Graphics::PollEvents();
+    // With --now the wall clock follows the loop's clock, so dated records
+    // repeat from run to run like everything else.
+    if (gConfig.now) ::Clock::SetFixedNow(gConfig.now->AddSeconds(Time::realtimeSinceStartup() + dt));
     Tick(dt);
     // Headless frames are drawn only for screenshots: software drawing would
     // dominate every benchmark and test otherwise.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/datetime.h"
 #include "platform/math.h"
 
 struct AppConfig {
@@ -19,6 +20,7 @@ struct AppConfig {
     uint64_t seed = 0;             // 0: from the clock
     int width = 0, height = 0;     // 0: 1080x2640 headless, a portrait window scaled to the display otherwise
     std::optional<Rect> safeArea;  // pixels, origin bottom left
+    std::optional<DateTime> now;   // wall clock at start (--now); runs on with the loop's clock
     std::string dataDir;           // empty: the user's XDG data directory
     bool echoLog = true;           // debug log lines to stderr (Parse: desktop, or --log-stderr)
     int frames = 0;                // > 0: Run ends after this many frames (headless benchmarks)

@@ -17,9 +17,10 @@ bool ParseArgs(std::vector<std::string> args, AppConfig& config, std::string& er
 TEST(AppConfigTest, ParsesEveryFlag) {
     AppConfig c;
     std::string error;
-    ASSERT_TRUE(ParseArgs({"--automation", "--seed", "18446744073709551615", "--size", "540x1320",
-                           "--safe-area", "0,40.5,540,1200", "--data-dir", "/tmp/x", "--frames", "10"},
-                          c, error))
+    ASSERT_TRUE(ParseArgs(
+        {"--automation", "--seed", "18446744073709551615", "--size", "540x1320", "--safe-area",
+         "0,40.5,540,1200", "--data-dir", "/tmp/x", "--frames", "10", "--now", "2026/12/29 23:59:30"},
+        c, error))
         << error;
     EXPECT_TRUE(c.automation);
     EXPECT_TRUE(c.headless) << "automation runs headless";
@@ -32,6 +33,8 @@ TEST(AppConfigTest, ParsesEveryFlag) {
     EXPECT_EQ(*c.safeArea, (Rect{0, 40.5f, 540, 1200}));
     EXPECT_EQ(c.dataDir, "/tmp/x");
     EXPECT_EQ(c.frames, 10);
+    ASSERT_TRUE(c.now.has_value());
+    EXPECT_EQ(*c.now, DateTime::FromCivil(2026, 12, 29, 23, 59, 30));
 
     ASSERT_TRUE(ParseArgs({}, c, error));
     EXPECT_FALSE(c.headless);
@@ -52,6 +55,7 @@ TEST(AppConfigTest, RejectsBadFlagsWithAMessage) {
         {"--size", "540x1320x2"}, {"--size", "wide"},
         {"--safe-area", "1,2,3"}, {"--safe-area", "0,0,-5,10"},
         {"--frames", "-1"},       {"--data-dir", ""},
+        {"--now", "2026-12-29"},  {"--now", "2026/02/30 10:00:00"},
     };
     for (const auto& args : bad) {
         AppConfig c;
