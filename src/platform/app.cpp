@@ -151,6 +151,7 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
                 error = "--now wants \"yyyy/MM/dd HH:mm:ss\", not \"" + std::string(v) + "\"";
                 return false;
             }
+            now.kind = DateTime::Kind::Local;  // a reading of the local clock, like Now()
             out.now = now;
         } else if (flag == "--data-dir") {
             if (!value(v)) return false;

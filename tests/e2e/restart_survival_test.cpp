@@ -21,9 +21,10 @@ namespace {
 
 class Game {
 public:
-    Game(const std::string& dir, int seed) {
+    // `day`: the run starts at noon on that day of December 2026.
+    Game(const std::string& dir, int seed, int day) {
         started = process.Start({ORCHARD_BINARY, "--headless", "--automation", "--seed", std::to_string(seed),
-                                 "--data-dir", dir});
+                                 "--data-dir", dir, "--now", "2026/12/" + std::to_string(day) + " 12:00:00"});
     }
 
     json Ask(const json& cmd) {
@@ -86,13 +87,14 @@ TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
 
-    // Five launches, one round each: the fifth round unlocks Strawberry by
-    // the round count, which only happens if every run loaded the count.
+    // Five launches on five days in a row, one round each: the fifth round
+    // unlocks Strawberry by the round count, and the login run reaches five,
+    // which only happens if every run loaded what the one before stored.
     std::vector<long> scores;  // of the recorded rounds, in order
     uint32_t best = 0;
     for (int run = 1; run <= 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        Game game(dir, run);
+        Game game(dir, run, 10 + run);
         ASSERT_TRUE(game.started);
         game.Ask({{"cmd", "frames"}, {"n", 5}});
         // The stage shows the best score it loaded.
@@ -112,16 +114,17 @@ TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {
             EXPECT_EQ(entries[i].first, int32_t(i));
             EXPECT_EQ(entries[i].second.second, uint32_t(scores[i]));
             EXPECT_EQ(entries[i].second.first.kind, DateTime::Kind::Local);
+            EXPECT_EQ(entries[i].second.first.Day(), 11 + int(i));
         }
         auto unlock = SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO);
         EXPECT_EQ(unlock.challengeCnt, run);
-        EXPECT_GE(unlock.continuousLoginCnt, 1);  // runs seconds apart: the same day, or midnight passed
+        EXPECT_EQ(unlock.continuousLoginCnt, run);
         EXPECT_EQ(*unlock.dinosaurUnlockDic.Find(Consts::FruitsType::Strawberry), run >= 5);
     }
 
     // A sixth start still shows the best score and does not lose anything by starting.
     {
-        Game game(dir, 6);
+        Game game(dir, 6, 16);
         ASSERT_TRUE(game.started);
         game.Ask({{"cmd", "frames"}, {"n", 5}});
         EXPECT_EQ(game.Text("textBestScore"), std::to_string(best));
