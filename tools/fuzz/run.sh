@@ -2,8 +2,10 @@
 # Builds the MS-NRBF libFuzzer target with clang (ASan + UBSan) and runs it.
 # Usage: tools/fuzz/run.sh [seconds] [libFuzzer flags...]   (default 60 s), e.g.
 #   tools/fuzz/run.sh 600 -jobs=6 -workers=6   (six processes, logs in build-fuzz/fuzz-*.log)
-# Seeds come from tools/fuzz/corpus (read only); what the fuzzer finds goes to
-# build-fuzz/corpus, crashes to build-fuzz/artifacts.
+# Seeds come from tools/fuzz/corpus (read only: the streams of tests/core/fixtures
+# and two edited records as Mono writes them, named *.bin, plus small inputs
+# kept from earlier runs by -merge=1, named by their SHA-1); what the fuzzer
+# finds goes to build-fuzz/corpus, crashes to build-fuzz/artifacts.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
