@@ -12,6 +12,11 @@ RectTransform* ScrollRect::Viewport() const {
     return GetComponent<RectTransform>();
 }
 
+void ScrollRect::OnFirstFrame() {
+    RectTransform* v = Viewport();
+    if (v && !v->GetComponent<RectMask2D>()) v->gameObject().AddComponent<RectMask2D>();
+}
+
 float ScrollRect::CanvasScale() const {
     for (GameObject* o = &gameObject(); o; o = o->parent())
         if (auto* c = o->GetComponent<Canvas>()) return c->scaleFactor() > 0 ? c->scaleFactor() : 1;

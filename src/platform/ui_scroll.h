@@ -27,6 +27,8 @@ public:
     float verticalNormalizedPosition() const;
     void SetVerticalNormalizedPosition(float t);
 
+    // Content outside the viewport is clipped: the viewport gets a RectMask2D.
+    void OnFirstFrame() override;
     void OnBeginDrag(const PointerEventData&) override;
     void OnDrag(const PointerEventData& e) override;
     void OnEndDrag(const PointerEventData&) override;

@@ -139,6 +139,24 @@ TEST_F(UiControlsTest, ScrollRectHoldsTheContentWithinItsEnds) {
     EXPECT_FLOAT_EQ(scroll->scrollY(), 0);
 }
 
+TEST_F(UiControlsTest, ScrollRectClipsContentOutsideItsViewport) {
+    auto* scroll = Make<ScrollRect>("scroll", {600, 800});
+    GameObject* content = Scene::Get().CreateObject("content", &scroll->gameObject());
+    auto* rt = content->AddComponent<RectTransform>();
+    rt->sizeDelta = {600, 2000};
+    scroll->content = Ref<RectTransform>(rt);
+    GameObject* row = Scene::Get().CreateObject("row", content);
+    row->AddComponent<Image>();
+    auto* rowRt = row->GetComponent<RectTransform>();
+    rowRt->sizeDelta = {600, 100};
+    rowRt->anchoredPosition = {0, -700};  // below the viewport's bottom edge
+    UiFrames::Step();
+    EXPECT_NE(EventSystem::RaycastTop(UiFrames::CenterOf(row)), row);
+    rowRt->anchoredPosition = {0, 0};
+    UiFrames::Step();
+    EXPECT_EQ(EventSystem::RaycastTop(UiFrames::CenterOf(row)), row);
+}
+
 TEST_F(UiControlsTest, VerticalLayoutStacksActiveChildrenFromTheTop) {
     GameObject* o = Scene::Get().CreateObject("stack", canvas);
     o->AddComponent<RectTransform>();
