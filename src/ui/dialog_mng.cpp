@@ -1,10 +1,37 @@
 #include "ui/dialog_mng.h"
 
+#include <span>
+
 #include "platform/log.h"
 #include "ui/abstract_dialog.h"
 #include "ui/display_mng.h"
 
 using DialogType = Consts::DialogType;
+
+namespace {
+struct TemplateSlot {
+    DialogType kind;
+    TemplateRef DialogMng::*field;
+};
+
+// Kinds that GoTo opens without a parameter.
+constexpr TemplateSlot PLAIN_DIALOGS[] = {
+    {DialogType::Setting, &DialogMng::settingDialogTemplate},
+    {DialogType::DefectReport, &DialogMng::defectReportDialogTemplate},
+    {DialogType::GameOver, &DialogMng::stageGameOverDialogTemplate},
+    {DialogType::Language, &DialogMng::languageDialogTemplate},
+    {DialogType::Help, &DialogMng::helpDialogTemplate},
+    {DialogType::Pause, &DialogMng::pauseDialogTemplate},
+    {DialogType::Ranking, &DialogMng::rankingDialogTemplate},
+};
+
+// Kinds that GoTo<T> opens with their parameter.
+constexpr TemplateSlot PARAM_DIALOGS[] = {
+    {DialogType::GameEnd, &DialogMng::stageGameEndDialogTemplate},
+    {DialogType::Message, &DialogMng::messageDialogTemplate},
+    {DialogType::Message2, &DialogMng::message2DialogTemplate},
+};
+}  // namespace
 
 void DialogMng::OnCreate() {
     RegisterInstance(this);
@@ -21,54 +48,18 @@ GameObject* DialogMng::SafeAreaPanel() {
 }
 
 const TemplateRef* DialogMng::TemplateFor(DialogType dialogType, bool withParam) const {
-    if (withParam) {
-        switch (dialogType) {
-            case DialogType::GameEnd:
-                return &stageGameEndDialogTemplate;
-            case DialogType::Message:
-                return &messageDialogTemplate;
-            case DialogType::Message2:
-                return &message2DialogTemplate;
-            default:
-                return nullptr;
-        }
-    }
-    switch (dialogType) {
-        case DialogType::Setting:
-            return &settingDialogTemplate;
-        case DialogType::DefectReport:
-            return &defectReportDialogTemplate;
-        case DialogType::GameOver:
-            return &stageGameOverDialogTemplate;
-        case DialogType::Language:
-            return &languageDialogTemplate;
-        case DialogType::Help:
-            return &helpDialogTemplate;
-        case DialogType::Pause:
-            return &pauseDialogTemplate;
-        case DialogType::Ranking:
-            return &rankingDialogTemplate;
-        default:
-            return nullptr;
-    }
+    for (const TemplateSlot& slot : withParam ? std::span<const TemplateSlot>(PARAM_DIALOGS)
+                                              : std::span<const TemplateSlot>(PLAIN_DIALOGS))
+        if (slot.kind == dialogType) return &(this->*slot.field);
+    return nullptr;
 }
 
 GameObject* DialogMng::GoTo(DialogType dialogType) {
-    const TemplateRef* t = TemplateFor(dialogType, false);
-    if (!t) return CreateEmptyResult("GameObject");
-    if (!*t) {
-        Debug::LogError("DialogMng: no template for dialog kind " + std::to_string(int(dialogType)));
-        return CreateEmptyResult("GameObject");
-    }
-    GameObject* go = InsTemplates(**t);
-    if (!go) return CreateEmptyResult("GameObject");
-    if (auto* dialog = go->GetComponent<AbstractDialog>()) dialog->InitDialog();
-    if (dialogType == DialogType::GameOver) SetBackGrondPosZ(go);
-    return go;
+    return Open(dialogType, nullptr);
 }
 
-GameObject* DialogMng::GoToWithParam(DialogType dialogType, const std::any& param) {
-    const TemplateRef* t = TemplateFor(dialogType, true);
+GameObject* DialogMng::Open(DialogType dialogType, const std::any* param) {
+    const TemplateRef* t = TemplateFor(dialogType, param != nullptr);
     if (!t) return CreateEmptyResult("GameObject");
     if (!*t) {
         Debug::LogError("DialogMng: no template for dialog kind " + std::to_string(int(dialogType)));
@@ -77,17 +68,18 @@ GameObject* DialogMng::GoToWithParam(DialogType dialogType, const std::any& para
     GameObject* go = InsTemplates(**t);
     if (!go) return CreateEmptyResult("GameObject");
     auto* dialog = go->GetComponent<AbstractDialog>();
-    if (!dialog || !dialog->SetDialogParam(param)) {
+    if (param && (!dialog || !dialog->SetDialogParam(*param))) {
         // A half-made dialog would leave its overlay swallowing every click.
         Debug::LogError("InvalidCastException: DialogMng.GoTo for dialog kind " +
                         std::to_string(int(dialogType)) + " cannot take a parameter of type " +
-                        param.type().name());
+                        param->type().name());
         GameObject* overlay = go->parent();
         Destroy(go);
         if (overlay && overlay != SafeAreaPanel()) Destroy(overlay);
         return CreateEmptyResult("GameObject");
     }
-    dialog->InitDialog();
+    if (dialog) dialog->InitDialog();
+    if (dialogType == DialogType::GameOver) SetBackGrondPosZ(go);
     return go;
 }
 

@@ -42,13 +42,13 @@ public:
     // InitDialog.
     template <class T>
     GameObject* GoTo(Consts::DialogType dialogType, T param) {
-        return GoToWithParam(dialogType, ToAny(std::move(param)));
+        std::any boxed = ToAny(std::move(param));
+        return Open(dialogType, &boxed);
     }
 
+private:
     // The template that GoTo (withParam false) or GoTo<T> uses for a kind, or null.
     const TemplateRef* TemplateFor(Consts::DialogType dialogType, bool withParam) const;
-
-private:
     template <class T>
     static std::any ToAny(T param) {
         if constexpr (std::is_same_v<T, std::string_view> ||
@@ -57,7 +57,8 @@ private:
         else
             return std::any(std::move(param));
     }
-    GameObject* GoToWithParam(Consts::DialogType dialogType, const std::any& param);
+    // Both GoTo forms: `param` is null for the kinds that take none.
+    GameObject* Open(Consts::DialogType dialogType, const std::any* param);
     GameObject* InsTemplates(const Template& t);
     void SetBackGrondPosZ(GameObject* go);
     GameObject* SafeAreaPanel();
