@@ -9,13 +9,10 @@ void HelpDialogMng::InitDialog() {
 
 void HelpDialogMng::SetButtonEvent() {
     Debug::Log("Help SetButtonEvent");
-    if (CustomButton* b = closeCustomButton.get())
-        b->onPointerClickCallback = [self = Ref<HelpDialogMng>(this)] {
-            if (HelpDialogMng* d = self.get()) d->OnClickCloseButton();
-        };
+    HookUpButton(closeCustomButton.get(), &HelpDialogMng::OnClickCloseButton);
     SetParentBackGroundCloseCallBack();
 }
 
 void HelpDialogMng::OnClickCloseButton() {
-    RemoveWithoutCallback();
+    Remove();
 }

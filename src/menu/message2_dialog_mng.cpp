@@ -1,26 +1,12 @@
 #include "menu/message2_dialog_mng.h"
 
-#include "menu/message_dialog_mng.h"
 #include "platform/time.h"
-
-bool Message2DialogMng::SetDialogParam(const std::any& param) {
-    const auto* key = std::any_cast<std::string>(&param);
-    if (!key) return false;
-    stringKey = *key;
-    return true;
-}
 
 void Message2DialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };
-    auto close = [self = Ref<Message2DialogMng>(this)] {
-        if (Message2DialogMng* d = self.get()) d->OnClickCloseButton();
-    };
-    if (CustomButton* b = closeCustomButton.get()) b->onPointerClickCallback = close;
-    if (CustomButton* b = cancelCustomButton.get()) b->onPointerClickCallback = close;
-    if (CustomButton* b = okCustomButton.get())
-        b->onPointerClickCallback = [self = Ref<Message2DialogMng>(this)] {
-            if (Message2DialogMng* d = self.get()) d->OnClickOkButton();
-        };
+    HookUpButton(closeCustomButton.get(), &Message2DialogMng::OnClickCloseButton);
+    HookUpButton(cancelCustomButton.get(), &Message2DialogMng::OnClickCloseButton);
+    HookUpButton(okCustomButton.get(), &Message2DialogMng::OnClickOkButton);
     SetParentBackGroundCloseCallBack();
     ShowMessage();
 }

@@ -6,8 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/abstract_dialog.h"
-#include "ui/custom_button.h"
+#include "menu/message_dialog_mng.h"
 
 class Message2DialogMng : public AbstractDialog {
 public:
@@ -23,7 +22,7 @@ public:
     std::function<void()> onClickOkCallback;
 
     void InitDialog() override;
-    bool SetDialogParam(const std::any& param) override;
+    bool SetDialogParam(const std::any& param) override { return TakeMessageKey(param, stringKey); }
     void SetParameter(const std::string& param) { stringKey = param; }
     void Event(DialogResult) {}
     void OnClickOkButton();

@@ -8,7 +8,7 @@ void ShowLocalizedMessage(GameObject* messageText, const std::string& key) {
         binding->SetEntry(key);
 }
 
-bool MessageDialogMng::SetDialogParam(const std::any& param) {
+bool TakeMessageKey(const std::any& param, std::string& stringKey) {
     const auto* key = std::any_cast<std::string>(&param);
     if (!key) return false;
     stringKey = *key;
@@ -17,11 +17,8 @@ bool MessageDialogMng::SetDialogParam(const std::any& param) {
 
 void MessageDialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };
-    auto close = [self = Ref<MessageDialogMng>(this)] {
-        if (MessageDialogMng* d = self.get()) d->OnClickCancelButton();
-    };
-    if (CustomButton* b = closeCustomButton.get()) b->onPointerClickCallback = close;
-    if (CustomButton* b = okCustomButton.get()) b->onPointerClickCallback = close;
+    HookUpButton(closeCustomButton.get(), &MessageDialogMng::OnClickCancelButton);
+    HookUpButton(okCustomButton.get(), &MessageDialogMng::OnClickCancelButton);
     SetParentBackGroundCloseCallBack();
     ShowMessage();
 }

@@ -7,6 +7,12 @@
 #include "ui/abstract_dialog.h"
 #include "ui/custom_button.h"
 
+// Shared by both message dialogs. The GoTo<T> parameter is the message's
+// localisation key; false for a parameter that is not a string.
+bool TakeMessageKey(const std::any& param, std::string& stringKey);
+// Shows `key` on the LocalizeStringEvent of `messageText`'s label.
+void ShowLocalizedMessage(GameObject* messageText, const std::string& key);
+
 class MessageDialogMng : public AbstractDialog {
 public:
     // Template values.
@@ -19,7 +25,7 @@ public:
     std::function<void()> onClickCallback;  // after the close has started
 
     void InitDialog() override;
-    bool SetDialogParam(const std::any& param) override;
+    bool SetDialogParam(const std::any& param) override { return TakeMessageKey(param, stringKey); }
     void SetParameter(const std::string& param) { stringKey = param; }
     void Event(DialogResult) {}
     void OnClickCancelButton();
@@ -30,6 +36,3 @@ protected:
 private:
     void ShowMessage();
 };
-
-// Shows `key` on the LocalizeStringEvent of `messageText`'s label.
-void ShowLocalizedMessage(GameObject* messageText, const std::string& key);

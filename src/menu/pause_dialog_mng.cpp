@@ -10,24 +10,14 @@
 
 void PauseDialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };
-    Ref<PauseDialogMng> self(this);
-    if (CustomButton* b = quitCustomButton.get())
-        b->onPointerClickCallback = [self] {
-            if (PauseDialogMng* d = self.get()) d->OnClickQuitButton();
-        };
-    if (CustomButton* b = continueCustomButton.get())
-        b->onPointerClickCallback = [self] {
-            if (PauseDialogMng* d = self.get()) d->OnClickContinueButton();
-        };
-    if (CustomButton* b = helpCustomButton.get())
-        b->onPointerClickCallback = [self] {
-            if (PauseDialogMng* d = self.get()) d->OnClickHelpButton();
-        };
+    HookUpButton(quitCustomButton.get(), &PauseDialogMng::OnClickQuitButton);
+    HookUpButton(continueCustomButton.get(), &PauseDialogMng::OnClickContinueButton);
+    HookUpButton(helpCustomButton.get(), &PauseDialogMng::OnClickHelpButton);
 }
 
 void PauseDialogMng::OnClickQuitButton() {
     if (IsClosed()) return;
-    onClickCloseCallback = [] { QuitCallBack(); };
+    onClickCloseCallback = QuitCallBack;
     OnCloseNoAnimation();
 }
 

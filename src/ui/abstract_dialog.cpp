@@ -6,22 +6,19 @@
 void AbstractDialog::OnOk() {
     if (_closed) return;
     if (FixDialog) FixDialog(DialogResult::OK);
-    _closed = true;
-    Destroy();
+    Remove();
 }
 
 void AbstractDialog::OnCancel() {
     if (_closed) return;
     if (FixDialog) FixDialog(DialogResult::Cancel);
-    _closed = true;
-    Destroy();
+    Remove();
 }
 
 void AbstractDialog::OnRetry() {
     if (_closed) return;
     if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->Retry();
-    _closed = true;
-    Destroy();
+    Remove();
 }
 
 void AbstractDialog::OnClose(CanvasGroup* canvasGroup) {
@@ -52,28 +49,24 @@ void AbstractDialog::OnCloseCompleteLast() {
 
 // Also cuts an animated close short: the removal and the callback still happen once.
 void AbstractDialog::OnCloseNoAnimation() {
-    if (_closed) return;
-    _closeTween.Kill();
     Finish();
 }
 
 void AbstractDialog::Finish() {
-    if (_closed) return;
-    _closed = true;
-    _closing = false;
-    Destroy();
+    if (!Remove()) return;
     if (onClickCloseCallback) {
         auto callback = onClickCloseCallback;  // the callback may replace the field
         callback();
     }
 }
 
-void AbstractDialog::RemoveWithoutCallback() {
-    if (_closed) return;
+bool AbstractDialog::Remove() {
+    if (_closed) return false;
     _closeTween.Kill();
     _closed = true;
     _closing = false;
     Destroy();
+    return true;
 }
 
 void AbstractDialog::Destroy() {

@@ -10,6 +10,7 @@
 
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "ui/custom_button.h"
 
 class AbstractDialog : public Component {
 public:
@@ -43,14 +44,23 @@ public:
 protected:
     virtual void OnClickCloseButton() = 0;
     void SetParentBackGroundCloseCallBack();
-    // Removes the dialog and its overlay at the end of the frame: no animation, no callback.
-    void RemoveWithoutCallback();
+    // A click on `button` runs `handler` of this dialog while the dialog lives.
+    template <class D>
+    void HookUpButton(CustomButton* button, void (D::*handler)()) {
+        if (!button) return;
+        button->onPointerClickCallback = [self = Ref<D>(static_cast<D*>(this)), handler] {
+            if (D* d = self.get()) (d->*handler)();
+        };
+    }
+    // Removes the dialog and its overlay at the end of the frame: no animation,
+    // no callback. False when the removal was already ordered.
+    bool Remove();
 
 private:
     void OnCloseCompleteFirst(CanvasGroup* canvasGroup);
     void OnCloseCompleteLast();
     void Destroy();
-    void Finish();
+    void Finish();  // Remove, then onClickCloseCallback
 
     bool _closing = false;  // animated close under way
     bool _closed = false;   // removal ordered
