@@ -1,7 +1,5 @@
 #include "audio/bgm_manager.h"
 
-#include "platform/log.h"
-
 void BGMManager::OnCreate() {
     RegisterInstance(this);
 }
@@ -23,12 +21,7 @@ void BGMManager::SetMute(bool mute) {
 }
 
 void BGMManager::Play(std::string_view name) {
-    auto it = soundDictionary.find(std::string(name));
-    if (it == soundDictionary.end()) {
-        Debug::LogWarning("その別名は登録されていません:" + std::string(name));
-        return;
-    }
-    Play(it->second.audioClip);
+    if (SoundData* data = FindSound(soundDictionary, name)) Play(data->audioClip);
 }
 
 void BGMManager::Play(const AudioClipPtr& clip) {

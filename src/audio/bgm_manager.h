@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "audio/named_sounds.h"
 #include "core/manager.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
@@ -43,7 +43,7 @@ public:
 
 private:
     std::unique_ptr<AudioSource> audioSource;
-    std::unordered_map<std::string, SoundData> soundDictionary;
+    NamedSounds<SoundData> soundDictionary;
     bool _isMute = false;
     float _preMuteVol = 0;
 };

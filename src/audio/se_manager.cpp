@@ -1,6 +1,5 @@
 #include "audio/se_manager.h"
 
-#include "platform/log.h"
 #include "platform/time.h"
 
 void SEManager::OnCreate() {
@@ -28,16 +27,12 @@ void SEManager::SetMute(bool mute) {
 }
 
 void SEManager::Play(std::string_view name) {
-    auto it = soundDictionary.find(std::string(name));
-    if (it == soundDictionary.end()) {
-        Debug::LogWarning("その別名は登録されていません:" + std::string(name));
-        return;
-    }
-    SoundData& data = it->second;
+    SoundData* data = FindSound(soundDictionary, name);
+    if (!data) return;
     float now = float(Time::realtimeSinceStartup());
-    if (now - data.playedTime < playableDistance) return;
-    data.playedTime = now;
-    Play(data.audioClip);
+    if (now - data->playedTime < playableDistance) return;
+    data->playedTime = now;
+    Play(data->audioClip);
 }
 
 void SEManager::Play(const AudioClipPtr& clip) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "audio/named_sounds.h"
 #include "core/manager.h"
 #include "platform/audio.h"
 #include "platform/scene.h"
@@ -44,7 +44,7 @@ public:
     void Play(const AudioClipPtr& clip);
     void Stop();
 
-    const std::unordered_map<std::string, SoundData>& SoundDictionary() const { return soundDictionary; }
+    const NamedSounds<SoundData>& SoundDictionary() const { return soundDictionary; }
     // Slot i of the pool; null before Init.
     const AudioSource* Source(int i) const { return audioSourceList[size_t(i)].get(); }
 
@@ -52,7 +52,7 @@ private:
     AudioSource* GetUnusedAudioSource();
 
     std::array<std::unique_ptr<AudioSource>, SOURCE_COUNT> audioSourceList;
-    std::unordered_map<std::string, SoundData> soundDictionary;
+    NamedSounds<SoundData> soundDictionary;
     bool isMute = false;
     float _preMuteVol = 0;
 };
