@@ -18,20 +18,12 @@ void AbstractStageDisplayMng::CreateNextFruits() {
 
     if (const FruitsTemplate* preview = nextFruits.get()) {
         bool strawberry = preview->fruitsType == Consts::FruitsType::Strawberry;
-        Image* main = imageNextFruits.get();
-        Image* alt = imageNextFruitsStrawberry.get();
-        if (strawberry) {
-            if (main) main->gameObject().SetActive(false);
-            if (alt) {
-                alt->gameObject().SetActive(true);
-                alt->sprite = preview->sprite;
-            }
-        } else {
-            if (main) {
-                main->gameObject().SetActive(true);
-                main->sprite = preview->sprite;
-            }
-            if (alt) alt->gameObject().SetActive(false);
+        Image* shown = strawberry ? imageNextFruitsStrawberry.get() : imageNextFruits.get();
+        Image* hidden = strawberry ? imageNextFruits.get() : imageNextFruitsStrawberry.get();
+        if (hidden) hidden->gameObject().SetActive(false);
+        if (shown) {
+            shown->gameObject().SetActive(true);
+            shown->sprite = preview->sprite;
         }
     }
 

@@ -10,7 +10,7 @@
 namespace FruitsCatalog {
 
 // Side of a piece's bounding box on the reference screen, world units. The
-// container is 10.8 wide there: two Watermelons (4.4) sit side by side with
+// container is 10.8 wide there: two Watermelons (5.06) sit side by side with
 // room to spare, and each kind is about 1.15 to 1.3 times the one before, so
 // a merge visibly grows a piece without jamming the pile.
 constexpr float REFERENCE_SIDE[Consts::FRUITS_TYPE_COUNT] = {0.92f, 1.21f, 1.55f, 1.90f, 2.24f, 2.65f,

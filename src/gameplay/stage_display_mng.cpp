@@ -63,15 +63,9 @@ Task StageDisplayMng::SetupTask() {
     if (data && data->fruitsNumInfo.restPlayNum >= 1) {
         fruitsChangeNum = Consts::ADS_BLOCK_CHANGE_NUM;
         if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
-        if (GameObject* root = lifeRoot.get()) {
-            std::vector<GameObject*> pending(root->children().begin(), root->children().end());
-            while (!pending.empty()) {
-                GameObject* o = pending.back();
-                pending.pop_back();
-                if (!o->activeSelf()) o->SetActive(true);
-                pending.insert(pending.end(), o->children().begin(), o->children().end());
-            }
-        }
+        if (GameObject* root = lifeRoot.get())
+            for (RectTransform* ui : root->GetComponentsInChildren<RectTransform>(true))
+                if (GameObject* o = &ui->gameObject(); o != root && !o->activeSelf()) o->SetActive(true);
         data->fruitsNumInfo.restPlayNum -= 1;
         SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, data->fruitsNumInfo);
     }
@@ -109,31 +103,13 @@ void StageDisplayMng::Update() {
 }
 
 int32_t StageDisplayMng::GetScore(Consts::FruitsType planetType) {
-    using F = Consts::FruitsType;
-    switch (planetType) {
-        case F::Strawberry:
-            return Consts::SCORE_MOON;
-        case F::Grapes:
-            return Consts::SCORE_MARS;
-        case F::Orange:
-            return Consts::SCORE_MERCURY;
-        case F::Persimmon:
-            return Consts::SCORE_VENUS;
-        case F::Apple:
-            return Consts::SCORE_EARTH;
-        case F::Pear:
-            return Consts::SCORE_NEPTUNE;
-        case F::Peach:
-            return Consts::SCORE_URANUS;
-        case F::Pineapple:
-            return Consts::SCORE_SATURN;
-        case F::Melon:
-            return Consts::SCORE_JUPITER;
-        case F::Watermelon:
-            return Consts::SCORE_SUN;
-        default:
-            return 0;
-    }
+    // In kind order: a merge scores the value at the index of the kind it produces.
+    static constexpr int32_t POINTS[Consts::FRUITS_TYPE_COUNT] = {
+        Consts::SCORE_ASTEROID, Consts::SCORE_MOON,    Consts::SCORE_MARS,    Consts::SCORE_MERCURY,
+        Consts::SCORE_VENUS,    Consts::SCORE_EARTH,   Consts::SCORE_NEPTUNE, Consts::SCORE_URANUS,
+        Consts::SCORE_SATURN,   Consts::SCORE_JUPITER, Consts::SCORE_SUN};
+    int k = int(planetType);
+    return k >= 0 && k < Consts::FRUITS_TYPE_COUNT ? POINTS[k] : 0;
 }
 
 void StageDisplayMng::UpdateScore(Consts::FruitsType planetType) {

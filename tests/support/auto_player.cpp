@@ -16,10 +16,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/render.h"
-#include "platform/task.h"
 #include "platform/time.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
 
 namespace {
 
@@ -51,13 +48,7 @@ bool HeadlessGame::Init() {
 }
 
 void HeadlessGame::Stop() {
-    Scene::Get().Clear();
-    TaskScheduler::StopAll();
-    Tweens::KillAll();
-    Physics2D::Reset();
-    Time::Reset();
-    Input::Reset();
-    EventSystem::Reset();
+    App::ResetWorld();
 }
 
 void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::function<void()>& beforeBuild) {
