@@ -21,8 +21,9 @@ namespace {
 constexpr float PIXELS_PER_UNIT = 100;
 constexpr int MAX_TEXTURE_SIDE = 4096;
 constexpr int64_t UNUSED_FRAMES = 300;  // textures idle this long are freed
-// Vector textures are made per size step of 10%, so a sprite drawn at
-// several sizes (a piece and its preview) keeps one texture per size.
+// Vector textures are made per size step of 10% on each side, so a sprite
+// drawn at several sizes or shapes (a piece and its preview, a squashed
+// catcher) keeps one texture per size instead of one per frame.
 const float BUCKET_STEP = std::log(1.1f);
 
 struct Bucket {
@@ -36,9 +37,9 @@ struct ImageSource {
     std::string path;
     RsvgHandle* svg = nullptr;
     size_t svgHash = 0;
-    SDL_Surface* raster = nullptr;  // ARGB8888
-    Vector2 pixelSize{100, 100};    // the image's own size
-    std::map<int, Bucket> buckets;  // size step -> texture (0 only, for raster images)
+    SDL_Surface* raster = nullptr;                  // ARGB8888
+    Vector2 pixelSize{100, 100};                    // the image's own size
+    std::map<std::pair<int, int>, Bucket> buckets;  // size steps (x, y) -> texture; (0, 0) for raster images
 
     ~ImageSource() {
         for (auto& [k, b] : buckets) Gfx::DestroyTexture(b.texture, b.generation);
@@ -130,17 +131,21 @@ std::shared_ptr<ImageSource> LoadSource(const std::string& path, std::string& er
     return s;
 }
 
-// Cairo hands out premultiplied pixels; SDL blends straight alpha.
-bool RenderSvg(RsvgHandle* h, int w, int hgt, std::vector<uint32_t>& out) {
+// The document is stretched to exactly w x h, as raster images are when
+// drawn: the sprite's size and scale give its shape, not the document's own
+// aspect (which would letterbox a squashed sprite). Cairo hands out
+// premultiplied pixels; SDL blends straight alpha.
+bool RenderSvg(const ImageSource& src, int w, int hgt, std::vector<uint32_t>& out) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, hgt);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport{0, 0, double(w), double(hgt)};
+    cairo_scale(cr, w / src.pixelSize.x, hgt / src.pixelSize.y);
+    RsvgRectangle viewport{0, 0, src.pixelSize.x, src.pixelSize.y};
     GError* err = nullptr;
-    bool ok = rsvg_handle_render_document(h, cr, &viewport, &err);
+    bool ok = rsvg_handle_render_document(src.svg, cr, &viewport, &err);
     if (err) {
         Debug::LogWarning(std::string("SVG render failed: ") + err->message);
         g_error_free(err);
@@ -182,55 +187,41 @@ std::map<std::string, std::weak_ptr<const SpriteData>> gSprites;
 std::string SpriteKey(const std::string& path, Vector2 size) {
     return path + "|" + std::to_string(size.x) + "x" + std::to_string(size.y);
 }
-}  // namespace
 
-Sprite Sprite::Load(const std::string& path, Vector2 size) {
-    std::string key = SpriteKey(path, size);
-    if (auto it = gSprites.find(key); it != gSprites.end())
-        if (auto d = it->second.lock()) {
-            Sprite s;
-            s._data = d;
-            return s;
-        }
-    std::string error;
-    auto source = LoadSource(path, error);
-    if (!source) {
-        Debug::LogWarning("Sprite could not be loaded: " + path + " (" + error + ")");
-        return {};
-    }
-    auto d = std::make_shared<SpriteData>();
-    d->key = path;
-    d->size = (size.x > 0 && size.y > 0) ? size : source->pixelSize / PIXELS_PER_UNIT;
-    d->source = source;
-    gSprites[key] = d;
-    Sprite s;
-    s._data = d;
-    return s;
-}
-
-Sprite Sprite::FromSvg(const std::string& key, const std::string& svgText, Vector2 size) {
-    std::string error;
-    auto source = SvgSource(key, svgText, error);
+// A sprite over a decoded image (null when it failed to load, with `error`).
+std::shared_ptr<const SpriteData> NewData(const std::string& key, Vector2 size,
+                                          std::shared_ptr<ImageSource> source, const std::string& error) {
     if (!source) {
         Debug::LogWarning("Sprite could not be loaded: " + key + " (" + error + ")");
-        return {};
+        return nullptr;
     }
     auto d = std::make_shared<SpriteData>();
     d->key = key;
     d->size = (size.x > 0 && size.y > 0) ? size : source->pixelSize / PIXELS_PER_UNIT;
-    d->source = source;
-    Sprite s;
-    s._data = d;
-    return s;
+    d->source = std::move(source);
+    return d;
+}
+}  // namespace
+
+Sprite Sprite::Load(const std::string& path, Vector2 size) {
+    std::weak_ptr<const SpriteData>& cached = gSprites[SpriteKey(path, size)];
+    if (auto d = cached.lock()) return Sprite(d);
+    std::string error;
+    auto d = NewData(path, size, LoadSource(path, error), error);
+    cached = d;
+    return Sprite(d);
+}
+
+Sprite Sprite::FromSvg(const std::string& key, const std::string& svgText, Vector2 size) {
+    std::string error;
+    return Sprite(NewData(key, size, SvgSource(key, svgText, error), error));
 }
 
 Sprite Sprite::Solid(Vector2 size) {
     auto d = std::make_shared<SpriteData>();
     d->key = "solid";
     d->size = size;
-    Sprite s;
-    s._data = d;
-    return s;
+    return Sprite(d);
 }
 
 Vector2 Sprite::size() const {
@@ -252,9 +243,8 @@ bool Rasterize(const Sprite& sprite, int w, int h, std::vector<uint32_t>& argb) 
     const SpriteData* d = sprite.data();
     if (!d || !d->source || w <= 0 || h <= 0) return false;
     ImageSource& src = *d->source;
-    if (src.svg) return RenderSvg(src.svg, w, h, argb);
+    if (src.svg) return RenderSvg(src, w, h, argb);
     // Raster images are handed over as they are; the renderer scales them.
-    (void)w, (void)h;
     SDL_Surface* s = src.raster;
     argb.resize(size_t(s->w) * s->h);
     for (int y = 0; y < s->h; ++y)
@@ -267,16 +257,20 @@ SDL_Texture* TextureFor(const Sprite& sprite, Vector2 pixels) {
     const SpriteData* d = sprite.data();
     if (!d || !d->source || !Gfx::ready()) return nullptr;
     ImageSource& src = *d->source;
-    int step = 0;
+    std::pair<int, int> step{0, 0};
     int w = 0, h = 0;
     if (src.svg) {
-        float longest = std::max({std::abs(pixels.x), std::abs(pixels.y), 1.0f});
-        step = int(std::lround(std::log(longest) / BUCKET_STEP));
+        auto stepOf = [](float px) {
+            return int(std::lround(std::log(std::max(std::abs(px), 1.0f)) / BUCKET_STEP));
+        };
         // The top of the step's range, so textures are only ever scaled down.
-        float side = std::min(float(MAX_TEXTURE_SIDE), std::exp((step + 0.5f) * BUCKET_STEP));
-        float ax = std::abs(pixels.x) / longest, ay = std::abs(pixels.y) / longest;
-        w = std::max(1, int(std::ceil(side * ax)));
-        h = std::max(1, int(std::ceil(side * ay)));
+        auto sideOf = [](int step) {
+            return std::max(
+                1, int(std::ceil(std::min(float(MAX_TEXTURE_SIDE), std::exp((step + 0.5f) * BUCKET_STEP)))));
+        };
+        step = {stepOf(pixels.x), stepOf(pixels.y)};
+        w = sideOf(step.first);
+        h = sideOf(step.second);
     }
     Bucket& b = src.buckets[step];
     if (b.texture && b.generation == Gfx::generation()) {

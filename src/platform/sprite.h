@@ -31,5 +31,6 @@ public:
     const SpriteData* data() const { return _data.get(); }
 
 private:
+    explicit Sprite(std::shared_ptr<const SpriteData> data) : _data(std::move(data)) {}
     std::shared_ptr<const SpriteData> _data;
 };

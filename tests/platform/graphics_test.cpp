@@ -231,6 +231,40 @@ TEST_F(HeadlessDrawTest, VectorSpritesAreRasterisedAtTheSizeTheyAreDrawn) {
     EXPECT_TRUE(f.Is(80, 660, RED)) << "the circle's left edge is at x = 72";
 }
 
+TEST_F(HeadlessDrawTest, VectorSpritesStretchToTheShapeTheyAreDrawnAt) {
+    // The red circle's extent along the row and the column through its centre
+    // (0, 0) world, at 132 pixels per unit.
+    auto extent = [](Color c) {
+        Graphics::Render();
+        Frame f;
+        return std::make_pair(f.Count({0, 660, float(W), 1}, c), f.Count({270, 0, 1, float(H)}, c));
+    };
+    SpriteRenderer* sr =
+        Piece("circle", Sprite::FromSvg("test-circle", kCircleSvg, {1, 1}), {0, 0}, Color::White());
+    struct Case {
+        const char* what;
+        Vector3 scale;
+        int width, height;
+    } cases[] = {
+        {"squashed to half its width", {0.5f, 1, 1}, 66, 132},
+        // The texture made for the squashed shape must not be reused.
+        {"back to round", {1, 1, 1}, 132, 132},
+        {"flattened", {1, 0.25f, 1}, 132, 33},
+    };
+    for (const Case& c : cases) {
+        sr->transform().SetLocalScale(c.scale);
+        auto [w, h] = extent(RED);
+        EXPECT_NEAR(w, c.width, 3) << c.what;
+        EXPECT_NEAR(h, c.height, 3) << c.what;
+    }
+    // A sprite sized unlike its document fills that size, as a raster image does.
+    sr->sprite = Sprite::FromSvg("test-circle-wide", kCircleSvg, {2, 1});
+    sr->transform().SetLocalScale({1, 1, 1});
+    auto [w, h] = extent(RED);
+    EXPECT_NEAR(w, 264, 3);
+    EXPECT_NEAR(h, 132, 3);
+}
+
 TEST_F(HeadlessDrawTest, DefaultLocalePicksTheFaceOfLabelsWithoutTheirOwn) {
     // The same Han text drawn with the Japanese and the Simplified Chinese
     // faces differs in glyph shapes; a label's own locale wins over the default.
