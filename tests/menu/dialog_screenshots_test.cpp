@@ -8,14 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "audio/se_manager.h"
-#include "menu/dialog_templates.h"
 #include "platform/app.h"
 #include "platform/image_stats.h"
 #include "platform/localization.h"
+#include "support/dialog_scene.h"
 #include "ui/abstract_dialog.h"
-#include "ui/background_template.h"
-#include "ui/dialog_mng.h"
 
 namespace {
 
@@ -47,21 +44,7 @@ TEST(DialogScreenshots, EveryDialogRendersInEnglishAndJapanese) {
         Localization::SetLocale(locale);
         for (const Shot& shot : shots) {
             Scene::Get().Clear();
-            GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
-            canvas->AddComponent<Canvas>();
-            GameObject* backdrop = Scene::Get().CreateObject("backdrop", canvas);
-            backdrop->AddComponent<RectTransform>()->Stretch();
-            backdrop->AddComponent<Image>()->color = Color::Hex(0xBFE3F2);
-            GameObject* panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
-            panel->AddComponent<RectTransform>()->Stretch();
-            GameObject* managers = Scene::Get().CreateObject("Managers");
-            managers->AddComponent<SEManager>()->Init();
-            auto* dialogs = managers->AddComponent<DialogMng>();
-            dialogs->backgroundTemplate = MakeBackgroundTemplate();
-            dialogs->pauseDialogTemplate = MakePauseDialogTemplate();
-            dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
-            dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
-            dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
+            DialogMng* dialogs = BuildDialogScene(Color::Hex(0xBFE3F2)).dialogs;
             App::Frame();
             GameObject* dialog =
                 shot.key ? dialogs->GoTo(shot.type, std::string(shot.key)) : dialogs->GoTo(shot.type);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "audio/se_manager.h"
-#include "menu/dialog_templates.h"
 #include "menu/help_dialog_mng.h"
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
 #include "menu/pause_dialog_mng.h"
+#include "support/dialog_scene.h"
 #include "support/ui_frames.h"
 #include "ui/back_key_mng.h"
-#include "ui/background_template.h"
-#include "ui/dialog_mng.h"
 
 namespace {
 
@@ -22,19 +19,10 @@ protected:
         UiTest::SetUp();
         Localization::LoadFromJson("en", R"({"StringTable": {"ConfirmQuitApp": "Quit the game?",
                                              "NotConnectNetwork": "No network."}})");
-        GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
-        canvas->AddComponent<Canvas>();
-        panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
-        panel->AddComponent<RectTransform>()->Stretch();
-        GameObject* managers = Scene::Get().CreateObject("Managers");
-        managers->AddComponent<SEManager>()->Init();
-        dialogs = managers->AddComponent<DialogMng>();
-        dialogs->backgroundTemplate = MakeBackgroundTemplate();
-        dialogs->pauseDialogTemplate = MakePauseDialogTemplate();
-        dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
-        dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
-        dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
-        backKey = managers->AddComponent<BackKeyMng>();
+        DialogScene scene = BuildDialogScene();
+        panel = scene.panel;
+        dialogs = scene.dialogs;
+        backKey = scene.managers->AddComponent<BackKeyMng>();
         UiFrames::Step();
     }
     template <class T>

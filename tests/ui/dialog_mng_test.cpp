@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/params.h"
+#include "support/dialog_scene.h"
 #include "support/ui_frames.h"
 #include "ui/abstract_dialog.h"
 #include "ui/background_mng.h"
@@ -51,10 +52,7 @@ class DialogTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
-        canvas->AddComponent<Canvas>();
-        panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
-        panel->AddComponent<RectTransform>()->Stretch();
+        panel = MakeFrontPanel();
         dialogs = Scene::Get().CreateObject("Managers")->AddComponent<DialogMng>();
         dialogs->backgroundTemplate = MakeBackgroundTemplate();
         dialogs->settingDialogTemplate = CountingTemplate("SettingDialogMng");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/dialog_scene.h"
 #include "support/ui_frames.h"
 #include "ui/canvas_mng.h"
 #include "ui/display_mng.h"
@@ -10,10 +11,7 @@ class DisplayMngTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        GameObject* canvas = Scene::Get().CreateObject("CanvasFront");
-        canvas->AddComponent<Canvas>();
-        panel = Scene::Get().CreateObject(std::string(Consts::SAFE_AREA_PANEL), canvas);
-        panel->AddComponent<RectTransform>()->Stretch();
+        panel = MakeFrontPanel();
         display = Scene::Get().CreateObject("Managers")->AddComponent<DisplayMng>();
         display->singleStageDisplayTemplate =
             std::make_shared<Template>("StageDisplayMng", [](GameObject& root) {
