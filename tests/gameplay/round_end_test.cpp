@@ -29,6 +29,11 @@ TEST_F(RoundEndTest, GameOverTestIsStrictlyAboveTheLine) {
 TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
     AutoPlayer::DropAt(-3);
     AutoPlayer::DropAt(3);
+    // One piece falling and turning when the round ends.
+    Fruits* falling = HeadlessGame::HangingPiece();
+    falling->TapEndProc();
+    falling->GetComponent<Rigidbody2D>()->SetAngularVelocity(180);
+    HeadlessGame::Frames(3);
     Debug::TakeLines();
     uint16_t clearNum = CommonDataMng::Instance->ClearNum();
 
@@ -47,15 +52,21 @@ TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
     EXPECT_FALSE(stage->videoAdRoot->activeSelf());
     EXPECT_FALSE(CanvasBackMng::Instance->adsFrame->activeSelf());
 
-    // Every piece stays where it is, also under gravity.
-    std::vector<std::pair<Fruits*, Vector3>> before;
+    // Every piece stays where it is and no longer turns, also under gravity.
+    struct Pose {
+        Fruits* piece;
+        Vector3 position;
+        float rotation;
+    };
+    std::vector<Pose> before;
     for (Fruits* f : Pieces()) {
-        before.push_back({f, f->transform().position()});
+        before.push_back({f, f->transform().position(), f->transform().rotation()});
         EXPECT_EQ(f->GetComponent<Rigidbody2D>()->bodyType(), RigidbodyType2D::Kinematic);
     }
     HeadlessGame::Frames(60);
-    for (auto& [f, p] : before) {
-        EXPECT_EQ(f->transform().position(), p);
+    for (const Pose& p : before) {
+        EXPECT_EQ(p.piece->transform().position(), p.position);
+        EXPECT_EQ(p.piece->transform().rotation(), p.rotation);
     }
 }
 
