@@ -286,12 +286,17 @@ private:
     std::string& _error;
 };
 
-// Decodes `text` into a fresh T with `map`; assigns `out` only on success.
+// Decodes `text` into a fresh T with `map`; assigns `out` only on success,
+// else gives "<what>: <reason>" in `why`.
 template <class T, class Map>
-bool Decode(std::string_view text, std::string_view what, T& out, Map map) {
+bool Decode(std::string_view text, std::string_view what, T& out, std::string* why, Map map) {
     std::string error;
-    auto fail = [&](const std::string& why) {
-        Debug::Log("Deserialize " + std::string(what) + " failed: " + why);
+    auto fail = [&](std::string_view reason) {
+        // A reason can quote a name out of the stream: keep it a log line's length.
+        constexpr size_t kShown = 160;
+        if (why)
+            *why = std::string(what) + ": " + std::string(reason.substr(0, kShown)) +
+                   (reason.size() > kShown ? "..." : "");
         return false;
     };
     auto bytes = Base64::Decode(text);
@@ -376,8 +381,8 @@ std::string Serialize(const ScoreRecordDic& v) {
     return b.Finish();
 }
 
-bool Deserialize(std::string_view text, SettingInfo& out) {
-    return Decode(text, "SettingInfo", out, [](Decoder& d, SettingInfo& v) {
+bool Deserialize(std::string_view text, SettingInfo& out, std::string* why) {
+    return Decode(text, "SettingInfo", out, why, [](Decoder& d, SettingInfo& v) {
         const ClassNode* c = d.Root("SettingInfo", {"fruitsRotation"});
         int32_t rotation = 0;
         if (!c || !d.Enum(c->Find("fruitsRotation")->value, ROTATION_TYPE, rotation)) return false;
@@ -388,8 +393,8 @@ bool Deserialize(std::string_view text, SettingInfo& out) {
     });
 }
 
-bool Deserialize(std::string_view text, AdsInfo& out) {
-    return Decode(text, "AdsInfo", out, [](Decoder& d, AdsInfo& v) {
+bool Deserialize(std::string_view text, AdsInfo& out, std::string* why) {
+    return Decode(text, "AdsInfo", out, why, [](Decoder& d, AdsInfo& v) {
         const ClassNode* c =
             d.Root("CommonDataMng+AdsInfo", {"lastInterstitialTime", "lastBannerTime", "lastAppOpendTime"});
         return c && d.Time(*c, "lastInterstitialTime", v.lastInterstitialTime) &&
@@ -398,15 +403,15 @@ bool Deserialize(std::string_view text, AdsInfo& out) {
     });
 }
 
-bool Deserialize(std::string_view text, ChangeFruitsNumInfo& out) {
-    return Decode(text, "ChangeFruitsNumInfo", out, [](Decoder& d, ChangeFruitsNumInfo& v) {
+bool Deserialize(std::string_view text, ChangeFruitsNumInfo& out, std::string* why) {
+    return Decode(text, "ChangeFruitsNumInfo", out, why, [](Decoder& d, ChangeFruitsNumInfo& v) {
         const ClassNode* c = d.Root("CommonDataMng+ChangeFruitsNumInfo", {"restPlayNum"});
         return c && d.Int32(*c, "restPlayNum", v.restPlayNum);
     });
 }
 
-bool Deserialize(std::string_view text, UnLockInfo& out) {
-    return Decode(text, "UnLockInfo", out, [](Decoder& d, UnLockInfo& v) {
+bool Deserialize(std::string_view text, UnLockInfo& out, std::string* why) {
+    return Decode(text, "UnLockInfo", out, why, [](Decoder& d, UnLockInfo& v) {
         const ClassNode* c = d.Root("CommonDataMng+UnLockInfo", {"lastLoginDate", "continuousLoginCnt",
                                                                  "challengeCnt", "dinosaurUnlockDic"});
         Decoder::Entries entries;
@@ -438,20 +443,20 @@ bool Deserialize(std::string_view text, UnLockInfo& out) {
     });
 }
 
-bool Deserialize(std::string_view text, AvatarInfo& out) {
-    return Decode(text, "AvatarInfo", out,
+bool Deserialize(std::string_view text, AvatarInfo& out, std::string* why) {
+    return Decode(text, "AvatarInfo", out, why,
                   [](Decoder& d, AvatarInfo&) { return d.Root("CommonDataMng+AvatarInfo", {}) != nullptr; });
 }
 
-bool Deserialize(std::string_view text, ArcadeModeRecord& out) {
-    return Decode(text, "ArcadeModeRecord", out, [](Decoder& d, ArcadeModeRecord& v) {
+bool Deserialize(std::string_view text, ArcadeModeRecord& out, std::string* why) {
+    return Decode(text, "ArcadeModeRecord", out, why, [](Decoder& d, ArcadeModeRecord& v) {
         const ClassNode* c = d.Root("CommonDataMng+ArcadeModeRecord", {"level"});
         return c && d.Int32(*c, "level", v.level);
     });
 }
 
-bool Deserialize(std::string_view text, ScoreRecordDic& out) {
-    return Decode(text, "ScoreRecordDic", out, [](Decoder& d, ScoreRecordDic& v) {
+bool Deserialize(std::string_view text, ScoreRecordDic& out, std::string* why) {
+    return Decode(text, "ScoreRecordDic", out, why, [](Decoder& d, ScoreRecordDic& v) {
         Decoder::Entries entries;
         const Graph& g = d.graph();
         if (!g.Class(g.root) || g.Class(g.root)->valueType)

@@ -4,7 +4,9 @@
 // MemoryStream buffer (capacity 256, then doubling).
 //
 // Deserialize never trusts the input: on any malformed, truncated or foreign
-// stream it writes one debug-log line, leaves `out` untouched and returns false.
+// stream it leaves `out` untouched, returns false and puts the reason in `why`
+// (when given) without logging, so that the caller can write the one line
+// that also names the key.
 // Maps come back in their stored iteration order. A repeated key fails the
 // whole record (as in .NET); an UnLockInfo entry of a FruitsType this build
 // does not know is dropped alone, with a warning, keeping the other avatars.
@@ -24,12 +26,12 @@ std::string Serialize(const AvatarInfo& v);
 std::string Serialize(const ArcadeModeRecord& v);
 std::string Serialize(const ScoreRecordDic& v);
 
-bool Deserialize(std::string_view text, SettingInfo& out);
-bool Deserialize(std::string_view text, AdsInfo& out);
-bool Deserialize(std::string_view text, ChangeFruitsNumInfo& out);
-bool Deserialize(std::string_view text, UnLockInfo& out);
-bool Deserialize(std::string_view text, AvatarInfo& out);
-bool Deserialize(std::string_view text, ArcadeModeRecord& out);
-bool Deserialize(std::string_view text, ScoreRecordDic& out);
+bool Deserialize(std::string_view text, SettingInfo& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, AdsInfo& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, ChangeFruitsNumInfo& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, UnLockInfo& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, AvatarInfo& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, ArcadeModeRecord& out, std::string* why = nullptr);
+bool Deserialize(std::string_view text, ScoreRecordDic& out, std::string* why = nullptr);
 
 }  // namespace SaveCodec

@@ -19,6 +19,12 @@ std::string ToText(N value) {
     return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
+// A stored text as a log line shows it: quoted, and cut short since damage can be long.
+std::string Quoted(std::string_view text) {
+    constexpr size_t kShown = 80;
+    return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+}
+
 }  // namespace
 
 void SaveMng::Store(std::string_view key, std::string_view text) {
@@ -69,12 +75,9 @@ bool SaveMng::ParseInteger(std::string_view text, int64_t& out) {
     return !t.empty() && ec == std::errc() && end == t.data() + t.size();
 }
 
-void SaveMng::LogUnparsable(std::string_view key, std::string_view kind, std::string_view text) {
-    constexpr size_t kShown = 80;  // a damaged record can be kilobytes long
-    std::string shown(text.substr(0, kShown));
-    if (text.size() > kShown) shown += "...";
+void SaveMng::LogUnparsable(std::string_view key, std::string_view kind, std::string_view detail) {
     Debug::LogWarning("SaveMng: stored value of " + std::string(key) + " is not a valid " +
-                      std::string(kind) + " (\"" + shown + "\"); using the default");
+                      std::string(kind) + " (" + std::string(detail) + "); using the default");
 }
 
 int32_t SaveMng::Load(std::string_view key, int32_t defaultValue) {
@@ -84,7 +87,7 @@ int32_t SaveMng::Load(std::string_view key, int32_t defaultValue) {
     if (ParseInteger(text, n) && n >= std::numeric_limits<int32_t>::min() &&
         n <= std::numeric_limits<int32_t>::max())
         return int32_t(n);
-    LogUnparsable(key, "32-bit integer", text);
+    LogUnparsable(key, "32-bit integer", Quoted(text));
     return defaultValue;
 }
 
@@ -93,7 +96,7 @@ uint32_t SaveMng::Load(std::string_view key, uint32_t defaultValue) {
     if (text.empty()) return defaultValue;
     int64_t n = 0;
     if (ParseInteger(text, n) && n >= 0 && n <= std::numeric_limits<uint32_t>::max()) return uint32_t(n);
-    LogUnparsable(key, "32-bit unsigned integer", text);
+    LogUnparsable(key, "32-bit unsigned integer", Quoted(text));
     return defaultValue;
 }
 
@@ -106,7 +109,7 @@ float SaveMng::Load(std::string_view key, float defaultValue) {
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     // Volumes and the like: a NaN or infinity in the store is damage, not a value.
     if (!t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(v)) return v;
-    LogUnparsable(key, "number", text);
+    LogUnparsable(key, "number", Quoted(text));
     return defaultValue;
 }
 
@@ -121,6 +124,6 @@ bool SaveMng::Load(std::string_view key, bool defaultValue) {
     if (text == "True") return true;
     // Any other text reads false, "true" and "False" included; only text that
     // is no boolean at all is worth a line.
-    if (text != "False" && text != "true" && text != "false") LogUnparsable(key, "boolean", text);
+    if (text != "False" && text != "true" && text != "false") LogUnparsable(key, "boolean", Quoted(text));
     return false;
 }

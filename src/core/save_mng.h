@@ -24,9 +24,9 @@ concept NamedEnum = std::is_enum_v<T> && requires(T v, std::string_view text, T&
 
 // A value the record codec can store.
 template <class T>
-concept Storable = requires(const T& v, std::string_view text, T& out) {
+concept Storable = requires(const T& v, std::string_view text, T& out, std::string* why) {
     { SaveCodec::Serialize(v) } -> std::convertible_to<std::string>;
-    { SaveCodec::Deserialize(text, out) } -> std::same_as<bool>;
+    { SaveCodec::Deserialize(text, out, why) } -> std::same_as<bool>;
 };
 
 class SaveMng {
@@ -115,12 +115,14 @@ public:
     static std::string Serialize(const T& obj) {
         return SaveCodec::Serialize(obj);
     }
-    // A text that does not decode gives T{} (the codec logs why).
+    // A text that does not decode gives T{} and one line saying why.
     template <Storable T>
     static T Deserialize(std::string_view text) {
         T out{};
-        if (!SaveCodec::Deserialize(text, out)) return T{};
-        return out;
+        std::string why;
+        if (SaveCodec::Deserialize(text, out, &why)) return out;
+        Debug::LogWarning("SaveMng: Deserialize failed (" + why + "); using the default");
+        return T{};
     }
 
     // The stored text of `key`; empty when absent.
@@ -136,13 +138,16 @@ private:
     static void Store(std::string_view key, std::string_view text);
     static std::string_view Trim(std::string_view text);
     static bool ParseInteger(std::string_view text, int64_t& out);
-    static void LogUnparsable(std::string_view key, std::string_view kind, std::string_view text);
+    // The one line for a stored value that does not parse; `detail` is the
+    // quoted text or, for a record, the reason it does not decode.
+    static void LogUnparsable(std::string_view key, std::string_view kind, std::string_view detail);
 
     template <Storable T>
     static T DecodeOrDefault(std::string_view key, std::string_view text) {
         T out{};
-        if (SaveCodec::Deserialize(text, out)) return out;
-        LogUnparsable(key, "record", text);
+        std::string why;
+        if (SaveCodec::Deserialize(text, out, &why)) return out;
+        LogUnparsable(key, "record", why);
         return T{};
     }
     template <Storable T>

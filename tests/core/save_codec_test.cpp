@@ -30,7 +30,7 @@ std::vector<uint8_t> Decoded(const std::string& text) {
     return Base64::Decode(text).value();
 }
 
-// --- Rejection leaves the caller's value alone and logs one line ---
+// --- Rejection leaves the caller's value alone and says why, without logging ---
 
 template <class T>
 T Sentinel();
@@ -72,13 +72,16 @@ testing::AssertionResult RejectedAlone(std::string_view text) {
     T v = Sentinel<T>();
     const std::string before = SaveSamples::Dump(v);
     Debug::TakeLines();
-    bool ok = SaveCodec::Deserialize(text, v);
+    std::string why;
+    bool ok = SaveCodec::Deserialize(text, v, &why);
     std::vector<std::string> lines = Debug::TakeLines();
     if (ok) return testing::AssertionFailure() << "accepted: " << SaveSamples::Dump(v);
     if (SaveSamples::Dump(v) != before) return testing::AssertionFailure() << "changed the value";
-    if (lines.size() != 1 || !lines[0].starts_with("Deserialize "))
-        return testing::AssertionFailure() << lines.size() << " log lines";
-    return testing::AssertionSuccess() << lines[0];
+    // The caller writes the one line, with the key the codec does not know.
+    if (!lines.empty()) return testing::AssertionFailure() << "logged: " << lines[0];
+    if (why.find(": ") == std::string::npos)
+        return testing::AssertionFailure() << "no reason given: \"" << why << "\"";
+    return testing::AssertionSuccess() << why;
 }
 
 testing::AssertionResult Rejected(std::string_view kind, std::string_view text) {
@@ -368,10 +371,17 @@ TEST(SaveCodec, TextsOfAnotherKindOrNoKindAreRejected) {
         EXPECT_TRUE(Rejected("ScoreMap", text)) << text;
     }
     SettingInfo s = Sentinel<SettingInfo>();
-    Debug::TakeLines();
-    EXPECT_FALSE(SaveCodec::Deserialize("Zm9v!", s));
-    EXPECT_EQ(Debug::TakeLines(),
-              std::vector<std::string>{"Deserialize SettingInfo failed: the stored text is not Base64"});
+    std::string why;
+    EXPECT_FALSE(SaveCodec::Deserialize("Zm9v!", s, &why));
+    EXPECT_EQ(why, "SettingInfo: the stored text is not Base64");
+
+    // A reason that quotes a name out of the stream stays a log line's length.
+    Graph g = GraphOf(CaseNamed("ads_info").text);
+    Nth(g, "CommonDataMng").name = std::string(5000, 'x');
+    AdsInfo ads;
+    ASSERT_FALSE(SaveCodec::Deserialize(TextOf(g), ads, &why));
+    EXPECT_TRUE(why.starts_with("AdsInfo: the stream holds xxx")) << why;
+    EXPECT_LT(why.size(), 200u);
 }
 
 // --- Damaged streams ---

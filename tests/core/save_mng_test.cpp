@@ -1,5 +1,6 @@
 #include "core/save_mng.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -186,20 +187,43 @@ TEST_F(SaveMngTest, Records) {
 }
 
 TEST_F(SaveMngTest, DamagedRecordGivesItsDefault) {
+    using ::testing::AllOf;
+    using ::testing::ElementsAre;
+    using ::testing::HasSubstr;
+    // Besides LoadClass's own line, a damaged record costs one line that names
+    // the key and why its text does not decode.
+    auto failure = [](std::string_view key, std::string_view type) {
+        return AllOf(HasSubstr("stored value of " + std::string(key) + " is not a valid record (" +
+                               std::string(type) + ": "),
+                     HasSubstr("); using the default"));
+    };
     for (const char* text :
          {"", "not base64 at all!", "AAAA", "////////////////", "AAEAAAD/////AQAAAAAAAAAMAgAAAA=="}) {
         SCOPED_TRACE(text);
+        const std::string loadClassLine = "LoadClass: " + std::string(text);
         store.SetString("save_change_block_num_info", text);
         store.SetString("save_unlock_info", text);
         store.SetString("save_my_record_list", text);
         Debug::TakeLines();
         EXPECT_EQ(SaveMng::LoadClass<ChangeFruitsNumInfo>("save_change_block_num_info").restPlayNum, 0);
+        EXPECT_THAT(Debug::TakeLines(),
+                    ElementsAre(loadClassLine, failure("save_change_block_num_info", "ChangeFruitsNumInfo")));
         UnLockInfo unlock = SaveMng::LoadClass<UnLockInfo>("save_unlock_info");
         EXPECT_EQ(unlock.dinosaurUnlockDic, UnLockInfo::DefaultUnlockDic());
         EXPECT_EQ(unlock.challengeCnt, 0);
+        EXPECT_THAT(Debug::TakeLines(),
+                    ElementsAre(loadClassLine, failure("save_unlock_info", "UnLockInfo")));
         EXPECT_TRUE(SaveMng::LoadDict<ScoreRecordDic>("save_my_record_list").empty());
-        EXPECT_EQ(LinesWith("is not a valid record"), 3);
+        EXPECT_THAT(Debug::TakeLines(), ElementsAre(failure("save_my_record_list", "ScoreRecordDic")));
     }
+    store.SetString("save_unlock_info", "not base64 at all!");
+    SaveMng::LoadClass<UnLockInfo>("save_unlock_info");
+    EXPECT_EQ(Debug::TakeLines().back(),
+              "warning: SaveMng: stored value of save_unlock_info is not a valid record (UnLockInfo: the "
+              "stored text is not Base64); using the default");
+
+    EXPECT_EQ(SaveMng::Deserialize<AdsInfo>("AAAA").lastBannerTime, DateTime::MinValue());
+    EXPECT_THAT(Debug::TakeLines(), ElementsAre(HasSubstr("Deserialize failed (AdsInfo: ")));
 }
 
 TEST_F(SaveMngTest, DeleteAllLeavesNoKey) {
