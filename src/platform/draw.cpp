@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int64_t UNUSED_FRAMES = 300;
-constexpr int MAX_SIDE = 4096;
-
 // ---------------------------------------------------------------- texture caches
 
 struct CachedText {
@@ -37,7 +34,7 @@ struct CachedShape {
 };
 std::map<std::tuple<int, int, int, int>, CachedShape> gShapes;  // w, h, radius, ring width (0: filled)
 
-void Free(CachedText& t) {
+void Free(const CachedText& t) {
     Gfx::DestroyTexture(t.fill, t.generation);
     Gfx::DestroyTexture(t.outline, t.generation);
 }
@@ -73,7 +70,7 @@ float RoundedCoverage(float px, float py, float w, float h, float r) {
 }
 
 SDL_Texture* ShapeTexture(int w, int h, int radius, int ring) {
-    w = std::clamp(w, 1, MAX_SIDE), h = std::clamp(h, 1, MAX_SIDE);
+    w = std::clamp(w, 1, Gfx::MAX_TEXTURE_SIDE), h = std::clamp(h, 1, Gfx::MAX_TEXTURE_SIDE);
     radius = std::clamp(radius, 0, std::min(w, h) / 2);
     auto key = std::make_tuple(w, h, radius, ring);
     CachedShape& c = gShapes[key];
@@ -128,11 +125,15 @@ void Collect(GameObject& o, std::vector<SpriteRenderer*>& out) {
     for (GameObject* child : o.children()) Collect(*child, out);
 }
 
-void DrawWorld() {
+std::vector<Camera*> ActiveCamerasByDepth() {
     std::vector<Camera*> cams;
     for (Camera* c : Camera::All())
         if (c->isActiveAndEnabled()) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return cams;
+}
+
+void DrawWorld(const std::vector<Camera*>& cams) {
     std::vector<SpriteRenderer*> sprites;
     for (GameObject* root : Scene::Get().roots()) Collect(*root, sprites);
     std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
@@ -147,11 +148,7 @@ void DrawWorld() {
     Gfx::SetClip(nullptr);
 }
 
-void DrawBackgrounds() {
-    std::vector<Camera*> cams;
-    for (Camera* c : Camera::All())
-        if (c->isActiveAndEnabled()) cams.push_back(c);
-    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+void DrawBackgrounds(const std::vector<Camera*>& cams) {
     for (Camera* c : cams) Gfx::FillRect(c->pixelRect(), c->backgroundColor);
 }
 
@@ -314,30 +311,26 @@ void DrawCanvases(bool behindWorld) {
 namespace DrawPass {
 
 void DrawFrame() {
-    DrawBackgrounds();
+    std::vector<Camera*> cams = ActiveCamerasByDepth();
+    DrawBackgrounds(cams);
     DrawCanvases(true);
-    DrawWorld();
+    DrawWorld(cams);
     DrawCanvases(false);
 }
 
 void Trim() {
-    int64_t now = Gfx::frame();
-    for (auto it = gTexts.begin(); it != gTexts.end();) {
-        if (it->second.generation != Gfx::generation() || now - it->second.lastUsed > UNUSED_FRAMES) {
-            Free(it->second);
-            it = gTexts.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = gShapes.begin(); it != gShapes.end();) {
-        if (it->second.generation != Gfx::generation() || now - it->second.lastUsed > UNUSED_FRAMES) {
-            Gfx::DestroyTexture(it->second.texture, it->second.generation);
-            it = gShapes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(gTexts, [](const auto& entry) {
+        const CachedText& t = entry.second;
+        if (!Gfx::Stale(t.generation, t.lastUsed)) return false;
+        Free(t);
+        return true;
+    });
+    std::erase_if(gShapes, [](const auto& entry) {
+        const CachedShape& s = entry.second;
+        if (!Gfx::Stale(s.generation, s.lastUsed)) return false;
+        Gfx::DestroyTexture(s.texture, s.generation);
+        return true;
+    });
 }
 
 void Clear() {

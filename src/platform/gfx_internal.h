@@ -21,6 +21,15 @@ uint32_t generation();
 // Frames drawn so far; caches use it to drop what went unused.
 int64_t frame();
 
+// Longest side of a texture made for a sprite, label or panel.
+inline constexpr int MAX_TEXTURE_SIDE = 4096;
+// Cached textures unused for this many drawn frames are freed.
+inline constexpr int64_t UNUSED_FRAMES = 300;
+// A cached texture made by an older renderer, or unused for a while.
+inline bool Stale(uint32_t madeIn, int64_t lastUsed) {
+    return madeIn != generation() || frame() - lastUsed > UNUSED_FRAMES;
+}
+
 // A texture from straight (not premultiplied) ARGB pixels; row 0 is the
 // image's top row, as image files store it.
 SDL_Texture* CreateTexture(const uint32_t* argb, int w, int h);

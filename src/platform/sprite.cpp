@@ -19,8 +19,6 @@
 namespace {
 
 constexpr float PIXELS_PER_UNIT = 100;
-constexpr int MAX_TEXTURE_SIDE = 4096;
-constexpr int64_t UNUSED_FRAMES = 300;  // textures idle this long are freed
 // Vector textures are made per size step of 10% on each side, so a sprite
 // drawn at several sizes or shapes (a piece and its preview, a squashed
 // catcher) keeps one texture per size instead of one per frame.
@@ -265,8 +263,8 @@ SDL_Texture* TextureFor(const Sprite& sprite, Vector2 pixels) {
         };
         // The top of the step's range, so textures are only ever scaled down.
         auto sideOf = [](int step) {
-            return std::max(
-                1, int(std::ceil(std::min(float(MAX_TEXTURE_SIDE), std::exp((step + 0.5f) * BUCKET_STEP)))));
+            return std::max(1, int(std::ceil(std::min(float(Gfx::MAX_TEXTURE_SIDE),
+                                                      std::exp((step + 0.5f) * BUCKET_STEP)))));
         };
         step = {stepOf(pixels.x), stepOf(pixels.y)};
         w = sideOf(step.first);
@@ -290,25 +288,18 @@ SDL_Texture* TextureFor(const Sprite& sprite, Vector2 pixels) {
 }
 
 void Trim() {
-    int64_t now = Gfx::frame();
-    for (auto it = gSources.begin(); it != gSources.end();) {
-        auto s = it->second.lock();
-        if (!s) {
-            it = gSources.erase(it);
-            continue;
-        }
-        for (auto b = s->buckets.begin(); b != s->buckets.end();) {
-            if (b->second.generation != Gfx::generation() || now - b->second.lastUsed > UNUSED_FRAMES) {
-                Gfx::DestroyTexture(b->second.texture, b->second.generation);
-                b = s->buckets.erase(b);
-            } else {
-                ++b;
-            }
-        }
-        ++it;
-    }
-    for (auto it = gSprites.begin(); it != gSprites.end();)
-        it = it->second.expired() ? gSprites.erase(it) : std::next(it);
+    std::erase_if(gSources, [](const auto& entry) {
+        auto source = entry.second.lock();
+        if (!source) return true;
+        std::erase_if(source->buckets, [](const auto& bucket) {
+            const Bucket& b = bucket.second;
+            if (!Gfx::Stale(b.generation, b.lastUsed)) return false;
+            Gfx::DestroyTexture(b.texture, b.generation);
+            return true;
+        });
+        return false;
+    });
+    std::erase_if(gSprites, [](const auto& entry) { return entry.second.expired(); });
 }
 
 }  // namespace SpriteCache
