@@ -1,30 +1,17 @@
 // Preferences store: durable writes per second, and the start-up read of the
-// twenty keys the loader asks for. Runs on a directory beside the build (not
-// /tmp, which may be memory) unless ORCHARD_BENCH_DIR names another.
+// twenty keys the loader asks for.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "bench_store.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
 #include "platform/log.h"
 #include "platform/prefs_store.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string BenchDir(const char* name) {
-    const char* base = std::getenv("ORCHARD_BENCH_DIR");
-    fs::path dir = fs::path(base ? base : fs::current_path().string()) /
-                   ("bench-prefs-" + std::to_string(getpid())) / name;
-    fs::remove_all(dir);
-    return dir.string();
-}
 
 const std::string_view kLoaderKeys[] = {
     Consts::SAVE_SETTING_BGM_MUTE,
@@ -50,13 +37,12 @@ const std::string_view kLoaderKeys[] = {
 };
 
 void BM_DurableWrite(benchmark::State& state) {
-    PrefsStore store;
-    if (!store.Open(BenchDir("write"))) state.SkipWithError("no store on disk");
-    state.SetLabel(store.DurabilityMode());
+    BenchStore disk("write");
+    if (!disk.onDisk) state.SkipWithError("no store on disk");
+    state.SetLabel(disk.store.DurabilityMode());
     int64_t i = 0;
-    for (auto _ : state) store.SetString("save_best_score", std::to_string(++i));
+    for (auto _ : state) disk.store.SetString("save_best_score", std::to_string(++i));
     state.SetItemsProcessed(state.iterations());
-    fs::remove_all(fs::path(store.Path()).parent_path().parent_path());
 }
 BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
@@ -70,9 +56,8 @@ BENCHMARK(BM_WriteInMemory)->Unit(benchmark::kMicrosecond);
 
 // The twenty keys through SaveMng's readers, as the loader does at start-up.
 void BM_ReadTwentyKeys(benchmark::State& state) {
-    PrefsStore store;
-    if (!store.Open(BenchDir("read"))) state.SkipWithError("no store on disk");
-    PrefsStore::SetCurrent(&store);
+    BenchStore disk("read");
+    if (!disk.onDisk) state.SkipWithError("no store on disk");
     for (std::string_view k : kLoaderKeys) SaveMng::Save(k, std::string(200, 'A'));
     SaveMng::Save(Consts::SAVE_BEST_SCORE, uint32_t{9'999'999});
     SaveMng::Save(Consts::SAVE_SETTING_BGM_VOLUME, 0.5f);
@@ -81,24 +66,18 @@ void BM_ReadTwentyKeys(benchmark::State& state) {
         for (std::string_view k : kLoaderKeys) bytes += SaveMng::LoadAndDecryptValue(k).size();
     benchmark::DoNotOptimize(bytes);
     state.SetItemsProcessed(state.iterations() * int64_t(std::size(kLoaderKeys)));
-    PrefsStore::SetCurrent(nullptr);
-    fs::remove_all(fs::path(store.Path()).parent_path().parent_path());
 }
 BENCHMARK(BM_ReadTwentyKeys)->Unit(benchmark::kMicrosecond);
 
 // Opening the store at start-up, integrity check included.
 void BM_Open(benchmark::State& state) {
-    std::string dir = BenchDir("open");
-    {
-        PrefsStore seed;
-        seed.Open(dir);
-        for (std::string_view k : kLoaderKeys) seed.SetString(k, std::string(200, 'A'));
-    }
+    BenchStore seed("open");
+    for (std::string_view k : kLoaderKeys) seed.store.SetString(k, std::string(200, 'A'));
+    seed.store.OpenInMemory();  // closed, as the last run left it
     for (auto _ : state) {
         PrefsStore store;
-        benchmark::DoNotOptimize(store.Open(dir));
+        benchmark::DoNotOptimize(store.Open(seed.Dir()));
     }
-    fs::remove_all(fs::path(dir).parent_path());
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
