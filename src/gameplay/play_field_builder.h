@@ -15,7 +15,9 @@ namespace PlayFieldBuilder {
 struct Settings {
     // At 30 frames per second a finger's displacement x (1/30 s x 30) moves the piece one to one.
     float blockSpeed = 30;
-    float blockGravityScale = 0.7f;
+    // The view is 26.4 units tall: at 0.7 a drop onto the empty floor took 2.3 s and a round
+    // felt slow; at 2 it takes 1.4 s, and a drop onto a pile about a second.
+    float blockGravityScale = 2.0f;
     float blockMass = 1;
     float blockAngularDrag = 0;
 };
