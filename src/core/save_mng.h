@@ -15,7 +15,8 @@
 #include "core/save_codec.h"
 #include "platform/log.h"
 
-// An enumeration with a declared-name form: ToString(T) and TryParse(text, T&).
+// An enumeration with a declared-name form: ToString(T), and TryParse(text, T&)
+// of a declared name or a declared value's decimal number.
 template <class T>
 concept NamedEnum = std::is_enum_v<T> && requires(T v, std::string_view text, T& out) {
     { ToString(v) } -> std::convertible_to<std::string_view>;
@@ -95,17 +96,12 @@ public:
     static void SaveEnum(std::string_view key, T value) {
         Store(key, ToString(value));
     }
-    // By declared name, or by the decimal number of a declared value.
     template <NamedEnum T>
     static T LoadEnum(std::string_view key, T defaultValue) {
         std::string text = LoadAndDecryptValue(key);
         if (text.empty()) return defaultValue;
         T out{};
         if (TryParse(Trim(text), out)) return out;
-        if (int64_t n; ParseInteger(text, n)) {
-            T v = static_cast<T>(n);
-            if (static_cast<int64_t>(v) == n && TryParse(ToString(v), out) && out == v) return v;
-        }
         Debug::LogWarning("Failed to parse Enum value for key " + std::string(key) + ": Requested value '" +
                           text + "' was not found.");
         return defaultValue;
