@@ -12,11 +12,6 @@ int32_t Increment(int32_t n) {
 
 }  // namespace
 
-void UnlockRules::FinishRound(UnLockInfo& info, uint32_t score) {
-    CountRound(info);
-    Check(info, score);
-}
-
 void UnlockRules::CountRound(UnLockInfo& info) {
     info.challengeCnt = Increment(info.challengeCnt);
 }

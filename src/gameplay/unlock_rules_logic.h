@@ -28,8 +28,6 @@ public:
     static constexpr int32_t PEACH_CHALLENGE_CNT = 10;
     static constexpr int32_t PEACH_CONTINUOUS_LOGIN_CNT = 3;
 
-    // The end of a round: CountRound, then Check.
-    static void FinishRound(UnLockInfo& info, uint32_t score);
     // challengeCnt + 1 (held at the top of its range).
     static void CountRound(UnLockInfo& info);
     // Applies the score thresholds for `score`, then the round and login counts.

@@ -18,6 +18,12 @@ std::set<F> Unlocked(const UnLockInfo& info) {
 
 const std::set<F> DEFAULTS = {F::Apple, F::Cherry, F::Persimmon, F::Pineapple};
 
+// The record's part of the stage's end of round.
+void FinishRound(UnLockInfo& info, uint32_t score) {
+    UnlockRules::CountRound(info);
+    UnlockRules::Check(info, score);
+}
+
 std::set<F> DefaultsPlus(std::initializer_list<F> more) {
     std::set<F> s = DEFAULTS;
     s.insert(more.begin(), more.end());
@@ -60,7 +66,7 @@ TEST(UnlockRules, OneRoundFromDefaults) {
         UnLockInfo info;
         info.challengeCnt = c.challengeCntBefore;
         info.continuousLoginCnt = c.continuousLoginCnt;
-        UnlockRules::FinishRound(info, c.score);
+        FinishRound(info, c.score);
         EXPECT_EQ(info.challengeCnt, c.challengeCntBefore + 1);
         EXPECT_EQ(Unlocked(info), c.unlocked);
     }
@@ -69,8 +75,8 @@ TEST(UnlockRules, OneRoundFromDefaults) {
 TEST(UnlockRules, NothingLocksAgainAndOrderIsKept) {
     UnLockInfo info;
     const auto orderBefore = info.dinosaurUnlockDic.Entries();
-    UnlockRules::FinishRound(info, 2000);
-    UnlockRules::FinishRound(info, 1200);
+    FinishRound(info, 2000);
+    FinishRound(info, 1200);
     EXPECT_EQ(Unlocked(info), DefaultsPlus({F::Grapes}));
     EXPECT_EQ(info.challengeCnt, 2);
     auto orderAfter = info.dinosaurUnlockDic.Entries();
@@ -81,14 +87,14 @@ TEST(UnlockRules, NothingLocksAgainAndOrderIsKept) {
 TEST(UnlockRules, RoundCountDoesNotWrap) {
     UnLockInfo info;
     info.challengeCnt = 2147483647;
-    UnlockRules::FinishRound(info, 0);
+    FinishRound(info, 0);
     EXPECT_EQ(info.challengeCnt, 2147483647);
 }
 
 TEST(UnlockRules, MissingKindInAStoredMapIsAdded) {
     UnLockInfo info;
     info.dinosaurUnlockDic.Remove(F::Grapes);
-    UnlockRules::FinishRound(info, 2000);
+    FinishRound(info, 2000);
     ASSERT_NE(info.dinosaurUnlockDic.Find(F::Grapes), nullptr);
     EXPECT_TRUE(*info.dinosaurUnlockDic.Find(F::Grapes));
 }
@@ -131,7 +137,7 @@ TEST(LoginCount, ThreeDaysInARowUnlocksPeachAtTheNextRound) {
     for (int day = 1; day <= 3; ++day) UnlockRules::CountLogin(info, DateTime::FromCivil(2024, 5, day, 12));
     EXPECT_EQ(info.continuousLoginCnt, 3);
     EXPECT_FALSE(*info.dinosaurUnlockDic.Find(F::Peach));
-    UnlockRules::FinishRound(info, 0);
+    FinishRound(info, 0);
     EXPECT_TRUE(*info.dinosaurUnlockDic.Find(F::Peach));
 }
 
