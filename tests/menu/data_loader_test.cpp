@@ -208,9 +208,9 @@ TEST_F(DataLoaderTest, DamagedValuesGiveTheirDefaultsWithOneLineEach) {
     auto lines = Debug::TakeLines();
     for (const auto& d : damaged) {
         SCOPED_TRACE(std::string(d.key));
-        // The typed reader's line; the codec may add its own reason.
-        EXPECT_GE(Count(lines, std::string(d.key)), 1u);
+        EXPECT_EQ(Count(lines, std::string(d.key)), 1u);
     }
+    EXPECT_EQ(Count(lines, "warning: "), std::size(damaged));
     // Nothing stored was thrown away.
     for (const auto& d : damaged) EXPECT_EQ(store.GetString(d.key), d.text);
 }
