@@ -26,11 +26,11 @@ void AbstractFruits::OnCreate() {
     gameObject().tag = Consts::TAG_BLOCK;
     _rigidbody2D = GetComponent<Rigidbody2D>();
     Rigidbody2D* body = _rigidbody2D.get();
-    if (!body) return;
     const Object2DMng* field = Object2DMng::Instance.get();
+    if (!body || !field) return;  // pieces live only under the play field
     body->SetGravityScale(0);
-    body->SetMass(field ? field->blockMass : 1);
-    body->SetAngularDrag(field ? field->blockAngularDrag : 0);
+    body->SetMass(field->blockMass);
+    body->SetAngularDrag(field->blockAngularDrag);
     body->SetConstraints(FreezePositionY | FreezeRotation);
 }
 
@@ -71,12 +71,12 @@ void Fruits::MouseFeed() {
 }
 
 void Fruits::UpdateVelocity(Vector2 inputPosition) {
-    Vector2 w = inputPosition;
-    if (CoordinateUtility* coords = CoordinateUtility::Instance.get())
-        w = coords->ScreenToWorldPoint(inputPosition);
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!coords || !field) return;
+    Vector2 w = coords->ScreenToWorldPoint(inputPosition);
     if (_preMousePosition.SqrMagnitude() >= 1e-10f) {
-        const Object2DMng* field = Object2DMng::Instance.get();
-        float gain = Time::deltaTime() * (field ? field->blockSpeed : 3.0f);
+        float gain = Time::deltaTime() * field->blockSpeed;
         Vector3 current = transform().position();
         float x = current.x + (w.x - prePosition.x) * gain;
         if (x - spriteWidthHalf < screenLeftEdge)
@@ -85,7 +85,7 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
             x = screenRightEdge - spriteWidthHalf;
         float y = current.y + (w.y - prePosition.y) * gain;
         if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, y});
-        if (Object2DMng* movable = Object2DMng::Instance.get()) movable->MoveCatcher({x, y, 0});
+        field->MoveCatcher({x, y, 0});
     }
     prePosition = {w.x, w.y, 0};
 }
@@ -105,9 +105,9 @@ void Fruits::TapEndProc() {
             if (GameObject* o = target.get()) o->SetActive(false);
         });
     }
-    if (Rigidbody2D* body = _rigidbody2D.get()) {
-        const Object2DMng* field = Object2DMng::Instance.get();
-        body->SetGravityScale(field ? field->blockGravityScale : 0.7f);
+    Rigidbody2D* body = _rigidbody2D.get();
+    if (const Object2DMng* field = Object2DMng::Instance.get(); body && field) {
+        body->SetGravityScale(field->blockGravityScale);
         body->SetConstraints(None);
     }
     isReleaseTouch = true;
