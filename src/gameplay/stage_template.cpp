@@ -171,12 +171,9 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
 }  // namespace
 
 TemplateRef MakeStageTemplate(GameObject* gameOverLine) {
-    auto t = std::make_shared<StageTemplate>();
-    t->name = "StageDisplayMng";
-    t->gameOverLine = gameOverLine;
-    Ref<GameObject> line = t->gameOverLine;
-    t->build = [line](GameObject& root) { BuildStage(root, line); };
-    return t;
+    Ref<GameObject> line(gameOverLine);
+    return std::make_shared<Template>("StageDisplayMng",
+                                      [line](GameObject& root) { BuildStage(root, line); });
 }
 
 StageBackdrop BuildStageBackdrop(GameObject& canvasBack) {

@@ -5,11 +5,7 @@
 #include "platform/object.h"
 #include "platform/scene.h"
 
-struct StageTemplate : Template {
-    // The play field's line: the stage reads its height every round.
-    Ref<GameObject> gameOverLine;
-};
-
+// Every stage made from it reads the height of the play field's `gameOverLine`.
 TemplateRef MakeStageTemplate(GameObject* gameOverLine);
 
 // The stage's backdrop for the back canvas (CanvasBackMng.box) and the frame
