@@ -113,7 +113,7 @@ int32_t StageDisplayMng::GetScore(Consts::FruitsType planetType) {
 }
 
 void StageDisplayMng::UpdateScore(Consts::FruitsType planetType) {
-    // The running total lives in _score; the label only shows it.
+    // Kept in _score and only shown by the label: reading the label back as 16 bits broke past 32767.
     _score += uint32_t(GetScore(planetType));
     Text* label = textScore.get();
     if (!label) return;
