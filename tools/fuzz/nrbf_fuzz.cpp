@@ -12,11 +12,16 @@
 
 namespace {
 
-// A decoded record must store and load again as the same value.
+// A refused text must say why; a decoded record must store and load again as
+// the same value.
 template <class T>
 void RoundTrip(const std::string& text) {
     T value{};
-    if (!SaveCodec::Deserialize(text, value)) return;
+    std::string why;
+    if (!SaveCodec::Deserialize(text, value, &why)) {
+        if (why.empty()) __builtin_trap();
+        return;
+    }
     T again{};
     std::string stored = SaveCodec::Serialize(value);
     if (!SaveCodec::Deserialize(stored, again) || SaveCodec::Serialize(again) != stored) __builtin_trap();
