@@ -5,16 +5,18 @@
 #include "menu/message_dialog_mng.h"
 #include "menu/pause_dialog_mng.h"
 #include "platform/ui_scroll.h"
+#include "ui/background_template.h"
 #include "ui/ui_builder.h"
 
 namespace {
 using namespace UiTheme;
 
-// The dialog's root fills the panel it is put under; its "Panel" child is
-// what the close animation scales.
+// The dialog's root covers the safe area (its overlay reaches past it); its
+// "Panel" child is what the close animation scales.
 GameObject& Root(GameObject& root) {
     root.layer = "UI";
-    root.AddComponent<RectTransform>()->Stretch();
+    root.AddComponent<RectTransform>()->Stretch(OVERLAY_OVERHANG, OVERLAY_OVERHANG, OVERLAY_OVERHANG,
+                                                OVERLAY_OVERHANG);
     return root;
 }
 
@@ -58,25 +60,36 @@ TemplateRef MakePauseDialogTemplate() {
 TemplateRef MakeHelpDialogTemplate() {
     return std::make_shared<Template>("HelpDialogMng", [](GameObject& root) {
         auto* dialog = Root(root).AddComponent<HelpDialogMng>();
-        constexpr float W = 960, H = 2160;
-        GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
-        Text* title = UiBuild::Label(panel, "textTitle", "HelpTitle", {700, 120}, {0, H / 2 - 110},
-                                     TITLE_SIZE, INK, HELP_TABLE);
+        // The panel spans the safe area's height less a margin, title at its
+        // top and close button at its bottom.
+        constexpr float W = 960, MARGIN = 120;
+        GameObject& panel = PanelWithGroup(root, {W, 0}, dialog->canvasGroup);
+        RectTransform* panelRt = panel.GetComponent<RectTransform>();
+        panelRt->SetAnchors({0.5f, 0}, {0.5f, 1});
+        panelRt->sizeDelta = {W, -2 * MARGIN};
+        Text* title = UiBuild::Label(panel, "textTitle", "HelpTitle", {700, 120}, {0, -110}, TITLE_SIZE, INK,
+                                     HELP_TABLE);
         title->bold = true;
+        RectTransform* titleRt = title->GetComponent<RectTransform>();
+        titleRt->anchorMin = titleRt->anchorMax = {0.5f, 1};
 
-        // One numbered step per paragraph, stacked from the top.
-        RectTransform* steps = UiBuild::Rect(panel, "steps", {W - 80, 0});
+        // One numbered step per paragraph, stacked from the top; where the
+        // safe area is short they scroll between the title and the button.
+        RectTransform* viewport = UiBuild::Stretched(panel, "stepsViewport", 40, 250, 40, 190);
+        RectTransform* steps = UiBuild::Rect(viewport->gameObject(), "steps", {W - 80, 0});
         steps->anchorMin = steps->anchorMax = {0.5f, 1};
         steps->pivot = {0.5f, 1};
-        steps->anchoredPosition = {0, -210};
         auto* stack = steps->gameObject().AddComponent<VerticalLayoutGroup>();
         stack->spacing = 22;
+        stack->paddingTop = 10;
+        auto* scroll = viewport->gameObject().AddComponent<ScrollRect>();
+        scroll->content = Ref<RectTransform>(steps);
         const char* keys[] = {"HelpDrag",   "HelpMerge",  "HelpChain",   "HelpScore",
                               "HelpChange", "HelpRotate", "HelpGameOver"};
         const Color dots[] = {BLUE, GREEN, ORANGE, RED, BLUE, GREEN, RED};
         int i = 0;
         for (const char* key : keys) {
-            RectTransform* row = UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, 230});
+            RectTransform* row = UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, 250});
             Image* dot = UiBuild::Panel(row->gameObject(), "dot", {84, 84}, {}, dots[i], 42);
             dot->outlineWidth = 0;
             RectTransform* dotRt = dot->rectTransform();
@@ -87,12 +100,14 @@ TemplateRef MakeHelpDialogTemplate() {
             n->fontSize = 48;
             n->bold = true;
             n->color = Color::White();
-            Text* body = UiBuild::Label(row->gameObject(), key, key, {0, 0}, {}, 44, INK, HELP_TABLE);
+            Text* body = UiBuild::Label(row->gameObject(), key, key, {0, 0}, {}, BODY_SIZE, INK, HELP_TABLE);
             body->alignment = TextAnchor::MiddleLeft;
             body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
         }
         dialog->closeCustomButton =
-            UiBuild::Button(panel, "closeCustomButton", "Close", GREEN, {520, 140}, {0, -H / 2 + 120});
+            UiBuild::Button(panel, "closeCustomButton", "Close", GREEN, {520, 140}, {0, 120});
+        RectTransform* closeRt = dialog->closeCustomButton->GetComponent<RectTransform>();
+        closeRt->anchorMin = closeRt->anchorMax = {0.5f, 0};
     });
 }
 

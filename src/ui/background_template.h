@@ -3,4 +3,8 @@
 
 #include "platform/scene.h"
 
+// How far the overlay reaches past the safe area on each side (canvas units),
+// so the notch and home-bar strips dim too.
+inline constexpr float OVERLAY_OVERHANG = 600;
+
 TemplateRef MakeBackgroundTemplate();

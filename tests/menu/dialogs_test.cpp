@@ -4,6 +4,7 @@
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
 #include "menu/pause_dialog_mng.h"
+#include "platform/ui_scroll.h"
 #include "support/dialog_scene.h"
 #include "support/ui_frames.h"
 #include "ui/back_key_mng.h"
@@ -48,6 +49,20 @@ TEST_F(MenuDialogsTest, HelpOpensAbovePauseAndClosesBackToItWhilePaused) {
     EXPECT_TRUE(Open<HelpDialogMng>().empty());  // closed with no animation at time scale 0
     EXPECT_EQ(Open<PauseDialogMng>().size(), 1u);
     EXPECT_EQ(Time::timeScale(), 0);
+}
+
+// The help page fits a full-height safe area and scrolls in a short one.
+TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShort) {
+    for (auto [safeHeight, scrolls] : {std::pair{2640, false}, std::pair{1800, true}}) {
+        panel->GetComponent<RectTransform>()->anchorMax = {1, safeHeight / 2640.0f};
+        GameObject* help = dialogs->GoTo(DialogType::Help);
+        UiFrames::Step();
+        auto* scroll = help->GetComponentInChildren<ScrollRect>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->maxScrollY() > 0, scrolls) << safeHeight;
+        help->GetComponent<HelpDialogMng>()->RequestClose();
+        UiFrames::Step();
+    }
 }
 
 TEST_F(MenuDialogsTest, HelpClosesOnItsOverlayToo) {
