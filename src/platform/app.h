@@ -26,7 +26,7 @@ struct AppConfig {
     int frames = 0;                // > 0: Run ends after this many frames (headless benchmarks)
 
     // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR
-    // --frames N --log-stderr.
+    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr.
     // Unknown flags: false with a message in `error`.
     static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
 };

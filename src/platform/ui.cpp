@@ -169,18 +169,7 @@ void RectTransform::LayoutAll() {
     }
 }
 
-bool CanvasGroup::Interactable(const GameObject& o) {
-    for (const GameObject* g = &o; g; g = g->parent())
-        for (auto* cg : g->GetComponents<CanvasGroup>())
-            if (cg->isActiveAndEnabled() && !cg->interactable) return false;
-    return true;
-}
-
 // ---------------------------------------------------------------- Graphic, Text
-
-float Graphic::EffectiveAlpha() const {
-    return color.a * UiOrder::GroupAlpha(gameObject());
-}
 
 Canvas* Graphic::canvas() const {
     return gameObject().GetComponentInParent<Canvas>();

@@ -57,12 +57,7 @@ public:
 class CanvasGroup : public Component {
 public:
     float alpha = 1;
-    bool interactable = true;
     bool blocksRaycasts = true;
-
-    // False when an enabled group at or above the object has interactable off
-    // (buttons check it; hit-testing does not).
-    static bool Interactable(const GameObject& o);
 };
 
 // Clips everything drawn at and below its object to its rectangle, and stops
@@ -75,7 +70,6 @@ public:
     Color color = Color::White();
     bool raycastTarget = true;
 
-    float EffectiveAlpha() const;  // color.a x canvas group alphas above
     Canvas* canvas() const;
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
     void OnCreate() override;  // adds a RectTransform if missing
