@@ -1,0 +1,116 @@
+// Command-line flags of the game binary.
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
+    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]";
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// "a<sep>b<sep>..." into exactly `count` numbers.
+template <class T>
+bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) {
+    out.clear();
+    while (true) {
+        size_t cut = s.find(sep);
+        T v{};
+        if (!ParseNumber(s.substr(0, cut), v)) return false;
+        out.push_back(v);
+        if (cut == std::string_view::npos) break;
+        s = s.substr(cut + 1);
+    }
+    return out.size() == count;
+}
+
+}  // namespace
+
+bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error) {
+    out = AppConfig{};
+    bool logStderr = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view flag = argv[i];
+        auto value = [&](std::string_view& v) {
+            if (i + 1 >= argc) {
+                error = std::string(flag) + " needs a value\n" + kUsage;
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (flag == "--headless") {
+            out.headless = true;
+        } else if (flag == "--automation") {
+            out.automation = true;
+        } else if (flag == "--log-stderr") {
+            logStderr = true;
+        } else if (flag == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.seed)) {
+                error = "--seed wants a whole number, not \"" + std::string(v) + "\"";
+                return false;
+            }
+        } else if (flag == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, out.frames) || out.frames < 0) {
+                error = "--frames wants a whole number, not \"" + std::string(v) + "\"";
+                return false;
+            }
+        } else if (flag == "--size") {
+            if (!value(v)) return false;
+            std::vector<int> n;
+            if (!ParseList(v, 'x', 2, n) || n[0] <= 0 || n[1] <= 0 || n[0] > 16384 || n[1] > 16384) {
+                error = "--size wants WxH in pixels, not \"" + std::string(v) + "\"";
+                return false;
+            }
+            out.width = n[0], out.height = n[1];
+        } else if (flag == "--safe-area") {
+            if (!value(v)) return false;
+            std::vector<float> n;
+            if (!ParseList(v, ',', 4, n) || n[2] < 0 || n[3] < 0) {
+                error = "--safe-area wants X,Y,W,H in pixels, not \"" + std::string(v) + "\"";
+                return false;
+            }
+            out.safeArea = Rect{n[0], n[1], n[2], n[3]};
+        } else if (flag == "--now") {
+            if (!value(v)) return false;
+            DateTime now;
+            if (!DateTime::TryParse(std::string(v), now)) {
+                error = "--now wants \"yyyy/MM/dd HH:mm:ss\", not \"" + std::string(v) + "\"";
+                return false;
+            }
+            now.kind = DateTime::Kind::Local;  // a reading of the local clock, like Now()
+            out.now = now;
+        } else if (flag == "--data-dir") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--data-dir wants a directory";
+                return false;
+            }
+            out.dataDir = std::string(v);
+        } else if (flag == "--help" || flag == "-h") {
+            error = kUsage;
+            return false;
+        } else {
+            error = "unknown flag " + std::string(flag) + "\n" + kUsage;
+            return false;
+        }
+    }
+    if (out.automation) out.headless = true;
+    out.fixedClock = out.headless;
+    // Headless runs keep stderr quiet unless asked; the log stays readable through automation.
+    out.echoLog = !out.headless || logStderr;
+    return true;
+}
