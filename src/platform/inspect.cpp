@@ -8,10 +8,7 @@
 namespace Inspect {
 
 Rect ScreenRectOf(const GameObject& o) {
-    if (auto* rt = o.GetComponent<RectTransform>()) {
-        RectTransform::LayoutAll();
-        return rt->ScreenRect();
-    }
+    if (auto* rt = o.GetComponent<RectTransform>()) return rt->ScreenRect();  // lays out its own path
     Camera* cam = Camera::main();
     if (auto* sr = o.GetComponent<SpriteRenderer>(); sr && cam) {
         Bounds b = sr->bounds();

@@ -26,7 +26,8 @@ public:
     Color backgroundColor = Color::Hex(0x202030);
     int depth = 0;  // cameras draw in increasing depth
 
-    // The camera tagged "MainCamera" (or the first one created).
+    // The active camera tagged "MainCamera", else the first active one, else
+    // the first one made (null when there is none).
     static Camera* main();
     // Live cameras in creation order.
     static const std::vector<Camera*>& All();
