@@ -25,8 +25,9 @@ struct ChangeFruitsNumInfo {
     int32_t restPlayNum = 0;
 };
 
-// A map that iterates in insertion order, with a removed entry's slot reused by
-// the next insertion: the iteration order that stored dictionaries keep.
+// A map that iterates in insertion order, with the most recently freed slot
+// reused by the next insertion: the iteration order that stored dictionaries
+// keep (a .NET dictionary's free list).
 template <class K, class V>
 class OrderedDict {
 public:
@@ -45,19 +46,19 @@ public:
             *existing = std::move(v);
             return;
         }
-        for (auto& e : _slots)
-            if (!e.used) {
-                e = {{k, std::move(v)}, true};
-                ++_count;
-                return;
-            }
-        _slots.push_back({{k, std::move(v)}, true});
         ++_count;
+        if (!_free.empty()) {
+            _slots[_free.back()] = {{k, std::move(v)}, true};
+            _free.pop_back();
+            return;
+        }
+        _slots.push_back({{k, std::move(v)}, true});
     }
     bool Remove(const K& k) {
-        for (auto& e : _slots)
-            if (e.used && e.kv.first == k) {
-                e.used = false;
+        for (size_t i = 0; i < _slots.size(); ++i)
+            if (_slots[i].used && _slots[i].kv.first == k) {
+                _slots[i].used = false;
+                _free.push_back(i);
                 --_count;
                 return true;
             }
@@ -65,6 +66,7 @@ public:
     }
     void Clear() {
         _slots.clear();
+        _free.clear();
         _count = 0;
     }
     size_t size() const { return _count; }
@@ -85,6 +87,7 @@ private:
         bool used = false;
     };
     std::vector<Slot> _slots;
+    std::vector<size_t> _free;  // freed slots, most recent last
     size_t _count = 0;
 };
 

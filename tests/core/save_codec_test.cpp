@@ -139,7 +139,7 @@ TEST(SaveCodec, EveryRecordAndScoreMapRoundTrips) {
     for (const Case& c : SaveSamples::Cases())
         EXPECT_EQ(SaveSamples::DecodeAndDump(c.kind, c.text), c.dump) << c.name;
 
-    // The map's iteration order, removed slot reused, is what comes back.
+    // The map's iteration order, the last freed slot reused first, is what comes back.
     ScoreRecordDic map = SaveSamples::Scores(6);
     map.Remove(2);
     map.Remove(4);
@@ -148,7 +148,7 @@ TEST(SaveCodec, EveryRecordAndScoreMapRoundTrips) {
     ASSERT_TRUE(SaveCodec::Deserialize(SaveCodec::Serialize(map), back));
     std::vector<int32_t> keys;
     for (const auto& e : back.Entries()) keys.push_back(e.first);
-    EXPECT_EQ(keys, (std::vector<int32_t>{0, 1, 10, 3, 5}));
+    EXPECT_EQ(keys, (std::vector<int32_t>{0, 1, 3, 10, 5}));
     EXPECT_TRUE(back == map);
 }
 

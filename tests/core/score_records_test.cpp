@@ -55,6 +55,15 @@ TEST(ScoreRecordsQuery, EqualScoresKeepIterationOrderIncludingReusedSlots) {
     EXPECT_EQ(Keys(ScoreRecords::LastToday(map, NOW)), (std::vector<int32_t>{1, 7, 2, 3}));
 }
 
+TEST(ScoreRecordsQuery, TheMostRecentlyFreedSlotIsReusedFirst) {
+    ScoreRecordDic map = MapOf({{0, {NOW, 1}}, {1, {NOW, 1}}, {2, {NOW, 1}}, {3, {NOW, 1}}});
+    map.Remove(0);
+    map.Remove(2);
+    map.Set(8, {NOW, 1});  // into key 2's slot, as a stored dictionary's free list gives
+    map.Set(9, {NOW, 1});  // then key 0's
+    EXPECT_EQ(Keys(ScoreRecords::All(map)), (std::vector<int32_t>{9, 1, 8, 3}));
+}
+
 TEST(ScoreRecordsQuery, EqualScoresKeepIterationOrderInALongList) {
     // Long enough that an unstable sort would shuffle equal scores.
     ScoreRecordDic map;
