@@ -97,7 +97,8 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return _enabled && _created && !_gameObject->_building && _gameObject->activeInHierarchy();
+    const GameObject& o = *_gameObject;
+    return _enabled && _created && !o._building && !o._destroying && o.activeInHierarchy();
 }
 
 // ---------------------------------------------------------------- GameObject
@@ -108,6 +109,14 @@ bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->_parent)
         if (!o->_activeSelf) return false;
     return true;
+}
+
+// Derived rather than marked on the subtree, so a child moved out of a
+// doomed parent before the end of the frame survives.
+bool GameObject::isPendingDestroy() const {
+    for (const GameObject* o = this; o; o = o->_parent)
+        if (o->_pendingDestroy || o->_destroying) return true;
+    return false;
 }
 
 void GameObject::SetActive(bool active) {
@@ -131,7 +140,10 @@ void GameObject::SetParent(GameObject* parent) {
     else
         scene._roots.push_back(this);
     transform._version++;
-    if (!_building) scene.RefreshActive(this);
+    if (!_building)
+        scene.RefreshActive(this);
+    else if (!parent || !parent->_building)
+        scene._builtRoots.emplace_back(this);  // moved out of the subtree being built
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {
@@ -173,10 +185,6 @@ GameObject* GameObject::Find(std::string_view name) {
 
 // ---------------------------------------------------------------- Scene
 
-namespace {
-int gBuildDepth = 0;
-}
-
 Scene& Scene::Get() {
     static Scene scene;
     return scene;
@@ -186,55 +194,59 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
     auto* o = new GameObject();
     o->name = std::move(name);
     o->transform._owner = o;
-    o->_building = gBuildDepth > 0;
+    o->_building = _buildDepth > 0;
     o->_parent = parent;
     if (parent)
         parent->_children.push_back(o);
     else
         _roots.push_back(o);
     ++_objectCount;
+    if (o->_building && !(parent && parent->_building)) _builtRoots.emplace_back(o);
     return o;
 }
 
 GameObject* Scene::Instantiate(const Template& t, GameObject* parent) {
-    ++gBuildDepth;
+    // A template built inside another template's build comes alive with the
+    // outermost one, wherever it was placed.
+    ++_buildDepth;
     GameObject* root = CreateObject(t.name, parent);
-    if (t.build) t.build(*root);
-    --gBuildDepth;
-    // A template built inside another template's build comes alive with its host.
-    if (gBuildDepth == 0) Awaken(root);
+    try {
+        if (t.build) t.build(*root);
+    } catch (...) {
+        if (--_buildDepth == 0) _builtRoots.clear();  // what was built stays inert
+        throw;
+    }
+    if (--_buildDepth > 0) return root;
+    std::vector<Ref<GameObject>> built;
+    built.swap(_builtRoots);
+    for (auto& ref : built)
+        if (GameObject* o = ref.get(); o && o->_building) Awaken(o);
     return root;
 }
 
 void Scene::Awaken(GameObject* o) {
-    o->_building = false;
-    if (o->activeInHierarchy()) {
-        for (size_t i = 0; i < o->_components.size(); ++i) {
-            Component* c = o->_components[i].get();
-            if (!c->_created) {
-                c->_created = true;
-                c->OnCreate();
-            }
-            RefreshEnabled(c);
-        }
-    }
-    auto children = o->_children;
-    for (auto* child : children) Awaken(child);
+    auto finish = [](auto& self, GameObject* g) -> void {
+        g->_building = false;
+        for (auto* child : g->_children) self(self, child);
+    };
+    finish(finish, o);
+    RefreshActive(o);
 }
 
 void Scene::OnComponentAttached(Component* c) {
     c->_sceneIndex = _components.size();
     _components.push_back(c);
     GameObject& o = c->gameObject();
-    if (o._building || !o.activeInHierarchy()) return;
+    if (o._building || o._destroying || !o.activeInHierarchy()) return;
+    Ref<GameObject> alive(&o);
     c->_created = true;
     c->OnCreate();
-    RefreshEnabled(c);
+    if (alive) RefreshEnabled(c);
 }
 
 void Scene::RefreshEnabled(Component* c) {
-    bool should =
-        c->_created && c->_enabled && !c->_gameObject->_building && c->_gameObject->activeInHierarchy();
+    const GameObject& o = *c->_gameObject;
+    bool should = c->_created && c->_enabled && !o._building && !o._destroying && o.activeInHierarchy();
     if (should == c->_enabledState) return;
     c->_enabledState = should;
     if (should)
@@ -243,51 +255,57 @@ void Scene::RefreshEnabled(Component* c) {
         c->OnDisable();
 }
 
+// Creates (first time active) and enables or disables the subtree's
+// components. A hook may deactivate or destroy what comes after it, so the
+// state is read afresh for each component and child.
 void Scene::RefreshActive(GameObject* o) {
-    bool active = o->activeInHierarchy();
+    Ref<GameObject> alive(o);
     for (size_t i = 0; i < o->_components.size(); ++i) {
         Component* c = o->_components[i].get();
-        if (active && !c->_created) {
+        if (!c->_created && !o->_building && !o->_destroying && o->activeInHierarchy()) {
             c->_created = true;
             c->OnCreate();
+            if (!alive) return;
         }
         RefreshEnabled(c);
+        if (!alive) return;
     }
-    auto children = o->_children;
-    for (auto* child : children) RefreshActive(child);
+    std::vector<Ref<GameObject>> children(o->_children.begin(), o->_children.end());
+    for (auto& ref : children)
+        if (GameObject* child = ref.get(); child && child->_parent == o) RefreshActive(child);
 }
 
 void Scene::Destroy(GameObject* o) {
-    if (!o || o->_pendingDestroy) return;
-    std::function<void(GameObject*)> mark = [&](GameObject* g) {
-        g->_pendingDestroy = true;
-        for (auto* c : g->_children) mark(c);
-    };
-    mark(o);
-    _destroyQueue.push_back(Ref<GameObject>(o));
+    if (!o || o->_pendingDestroy || o->_destroying) return;
+    o->_pendingDestroy = true;
+    _destroyQueue.emplace_back(o);
 }
 
 void Scene::DestroyImmediate(GameObject* o) {
-    if (!o) return;
+    // Already on its way out: a hook of its own subtree asked again.
+    if (!o || o->_destroying) return;
     Detach(o);
     DestroyTree(o);
-    if (_walkDepth == 0) CompactComponents();
 }
 
+// Children first, then this object's OnDisable and OnDestroy. Children stay
+// in their parent's list until each is deleted, and are taken one at a time
+// from the live list: a hook may remove a sibling at once or make a new child.
 void Scene::DestroyTree(GameObject* o) {
-    o->_pendingDestroy = true;
-    auto children = o->_children;
-    for (auto* child : children) DestroyTree(child);
-    for (auto& c : o->_components) {
-        if (c->_enabledState) {
-            c->_enabledState = false;
-            c->OnDisable();
-        }
-    }
-    for (auto& c : o->_components) {
+    o->_destroying = true;
+    auto destroyChildren = [&] {
+        while (!o->_children.empty()) DestroyTree(o->_children.front());
+    };
+    destroyChildren();
+    for (size_t i = 0; i < o->_components.size(); ++i) RefreshEnabled(o->_components[i].get());
+    for (size_t i = 0; i < o->_components.size(); ++i) {
+        Component* c = o->_components[i].get();
         if (c->_created) c->OnDestroy();
         _components[c->_sceneIndex] = nullptr;
+        ++_holes;
     }
+    destroyChildren();  // made by its own OnDestroy
+    Detach(o);
     --_objectCount;
     delete o;
 }
@@ -307,63 +325,61 @@ void Scene::CompactComponents() {
         _components[w++] = c;
     }
     _components.resize(w);
+    _holes = 0;
 }
 
 void Scene::Clear() {
+    // Last root first; OnDestroy hooks may make or remove roots meanwhile.
+    while (!_roots.empty()) DestroyImmediate(_roots.back());
     _destroyQueue.clear();
-    auto roots = _roots;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyImmediate(*it);
+    _builtRoots.clear();
+    if (_walkDepth == 0) CompactComponents();
 }
 
 GameObject* Scene::Find(std::string_view name) const {
-    std::function<GameObject*(GameObject*)> visit = [&](GameObject* o) -> GameObject* {
+    auto visit = [&](auto& self, GameObject* o) -> GameObject* {
         if (!o->_activeSelf) return nullptr;
         if (o->name == name) return o;
         for (auto* c : o->_children)
-            if (auto* hit = visit(c)) return hit;
+            if (auto* hit = self(self, c)) return hit;
         return nullptr;
     };
     for (auto* r : _roots)
-        if (auto* hit = visit(r)) return hit;
+        if (auto* hit = visit(visit, r)) return hit;
     return nullptr;
 }
 
-// Components added during a phase wait for the next frame; removals null
-// their slot so the walk stays valid.
-void Scene::RunFirstFrames() {
+// One frame phase over the active and enabled components, in creation order.
+// Components added during the walk wait for the next frame; removed ones
+// leave a null slot, so the walk never compacts under itself.
+template <class Visit>
+void Scene::Walk(Visit visit) {
+    if (_holes && _walkDepth == 0) CompactComponents();
     ++_walkDepth;
     size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = _components[i];
-        if (c && !c->_started && c->isActiveAndEnabled()) {
-            c->_started = true;
-            c->OnFirstFrame();
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (Component* c = _components[i]; c && c->isActiveAndEnabled()) visit(*c);
     --_walkDepth;
-    CompactComponents();
+}
+
+void Scene::RunFirstFrames() {
+    Walk([](Component& c) {
+        if (c._started) return;
+        c._started = true;
+        c.OnFirstFrame();
+    });
 }
 
 void Scene::RunUpdate() {
-    ++_walkDepth;
-    size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = _components[i];
-        if (c && c->_started && c->isActiveAndEnabled()) c->Update();
-    }
-    --_walkDepth;
-    CompactComponents();
+    Walk([](Component& c) {
+        if (c._started) c.Update();
+    });
 }
 
 void Scene::RunLateUpdate() {
-    ++_walkDepth;
-    size_t n = _components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = _components[i];
-        if (c && c->_started && c->isActiveAndEnabled()) c->LateUpdate();
-    }
-    --_walkDepth;
-    CompactComponents();
+    Walk([](Component& c) {
+        if (c._started) c.LateUpdate();
+    });
 }
 
 void Scene::FlushDestroyed() {

@@ -11,6 +11,8 @@
 //   LateUpdate   every frame, after all Updates
 //   OnDisable    each time it stops being active and enabled
 //   OnDestroy    once, when removed (only if OnCreate ran)
+// Hooks may change the tree they are called from (add components, activate,
+// destroy at once); the walks re-check what they stand on after every call.
 
 #include <functional>
 #include <memory>
@@ -116,8 +118,9 @@ public:
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const;
     void SetActive(bool active);
-    // True from Destroy() until the object is removed at the end of the frame.
-    bool isPendingDestroy() const { return _pendingDestroy; }
+    // True from Destroy() of it or an ancestor until it is removed at the end
+    // of the frame, and while its OnDestroy hooks run.
+    bool isPendingDestroy() const;
 
     GameObject* parent() const { return _parent; }
     const std::vector<GameObject*>& children() const { return _children; }
@@ -193,8 +196,9 @@ private:
     std::vector<GameObject*> _children;
     std::vector<std::unique_ptr<Component>> _components;
     bool _activeSelf = true;
-    bool _pendingDestroy = false;
-    bool _building = false;  // inside a template's build: lifecycle waits
+    bool _pendingDestroy = false;  // Destroy() was called on this object
+    bool _destroying = false;      // its removal has begun: hooks of its subtree are running
+    bool _building = false;        // inside a template's build: lifecycle waits
 };
 
 template <class T>
@@ -254,11 +258,18 @@ private:
     void Awaken(GameObject* o);
     void DestroyTree(GameObject* o);
     void Detach(GameObject* o);
+    template <class Visit>
+    void Walk(Visit visit);
     void CompactComponents();
 
     std::vector<GameObject*> _roots;
-    std::vector<Component*> _components;  // creation order; nulls compacted after each phase
+    std::vector<Component*> _components;  // creation order; removed ones are null until the next walk
+    size_t _holes = 0;                    // null slots in _components
     std::vector<Ref<GameObject>> _destroyQueue;
+    // Objects made during the outermost template build whose parent is not
+    // itself being built: each comes alive when that build ends.
+    std::vector<Ref<GameObject>> _builtRoots;
+    int _buildDepth = 0;
     size_t _objectCount = 0;
     int _walkDepth = 0;
 };

@@ -61,7 +61,8 @@ bool Step(TaskId id, Task::Handle h) {
 
 void Remove(TaskId id) {
     if (IsRunningNow(id)) {
-        gStopRequested.push_back(id);
+        if (std::find(gStopRequested.begin(), gStopRequested.end(), id) == gStopRequested.end())
+            gStopRequested.push_back(id);
         return;
     }
     for (size_t i = 0; i < gTasks.size(); ++i)
@@ -132,7 +133,15 @@ size_t TaskScheduler::RunningCount() {
 }
 
 void TaskScheduler::StopAll() {
-    while (!gTasks.empty()) Remove(gTasks.back().id);
+    // Last first, until none is left: destroying a task may start others. A
+    // task inside resume() (StopAll called from a task) can only be marked.
+    for (;;) {
+        auto idle =
+            std::find_if(gTasks.rbegin(), gTasks.rend(), [](const Entry& e) { return !IsRunningNow(e.id); });
+        if (idle == gTasks.rend()) break;
+        Remove(idle->id);
+    }
+    for (TaskId id : gRunning) Remove(id);
 }
 
 TaskHandle Component::StartTask(Task task) {
