@@ -8,6 +8,7 @@
 #include "core/consts.h"
 #include "core/save_mng.h"
 #include "menu/dialog_templates.h"
+#include "online/game_end_dialog_template.h"
 #include "platform/localization.h"
 #include "platform/ui.h"
 #include "ui/back_key_mng.h"
@@ -104,6 +105,7 @@ UiScene BuildUiScene(const UiSceneConfig& config) {
     dialogs->helpDialogTemplate = MakeHelpDialogTemplate();
     dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
     dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
+    dialogs->stageGameEndDialogTemplate = MakeGameEndDialogTemplate();
 
     ui.managers->AddComponent<BackKeyMng>();
 

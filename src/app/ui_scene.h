@@ -7,7 +7,7 @@
 // - Call once, after the play camera and the play field exist (their
 //   pointers go into the config) and before the first frame.
 // - The stage template is the caller's: pass it as `stageTemplate`; more
-//   dialog templates (settings, game end, ranking...) are set later on
+//   dialog templates (settings, ranking...) are set later on
 //   DialogMng::Instance by whoever builds them.
 // - `box` and `adsFrame` of CanvasBackMng are the caller's to create under
 //   `canvasBack` and assign.

@@ -1,0 +1,216 @@
+// The dialog that closes a round, in the real game scene: what it shows, its
+// three ways out, and that nothing reaches the play field behind it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/se_manager.h"
+#include "core/common_data_mng.h"
+#include "gameplay/confetti_effect.h"
+#include "gameplay/fruits.h"
+#include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_display_mng.h"
+#include "menu/menu_display_mng.h"
+#include "online/game_end_dialog_mng.h"
+#include "support/auto_player.h"
+#include "support/ui_frames.h"
+
+namespace {
+
+using F = Consts::FruitsType;
+
+constexpr int CLOSE_FRAMES = 12;  // the 0.3 s close animation and a frame to spare
+
+class GameEndDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(HeadlessGame::Init());
+        HeadlessGame::Start(7);
+    }
+    void TearDown() override { HeadlessGame::Stop(); }
+
+    static GameEndDialogMng* Dialog() {
+        GameObject* o = GameObject::Find("GameEndDialogMng");
+        return o ? o->GetComponent<GameEndDialogMng>() : nullptr;
+    }
+    static std::string TextOf(const Ref<Text>& t) { return t ? t->text : "<none>"; }
+
+    // Two pieces on the field, `score` points through the stage's own scoring,
+    // then the round's end as a piece above the line triggers it.
+    static GameEndDialogMng* EndRound(uint32_t score) {
+        AutoPlayer::DropAt(-2);
+        AutoPlayer::DropAt(2);
+        StageDisplayMng* stage = HeadlessGame::Stage();
+        for (F kind : {F::Watermelon, F::Persimmon, F::Grapes, F::Strawberry}) {
+            auto points = uint32_t(StageDisplayMng::GetScore(kind));
+            while (stage->Score() + points <= score) stage->UpdateScore(kind);
+        }
+        EXPECT_EQ(stage->Score(), score);
+        stage->GameOver();
+        return Dialog();
+    }
+    static void Click(GameObject* o) {
+        ASSERT_NE(o, nullptr);
+        Vector2 p = UiFrames::CenterOf(o);
+        Input::FeedPointer(Input::PointerPhase::Down, p);
+        HeadlessGame::Frames(1);
+        Input::FeedPointer(Input::PointerPhase::Up, p);
+        HeadlessGame::Frames(1);
+    }
+    // Frames until the dialog has gone; false when it is still there.
+    static bool UntilClosed() {
+        return HeadlessGame::FramesUntil([] { return !Dialog(); }, CLOSE_FRAMES);
+    }
+    static std::vector<Fruits*> Pieces() {
+        return HeadlessGame::Field()->fruitsRoot->GetComponentsInChildren<Fruits>();
+    }
+    static int PlayingGameClear() {
+        int n = 0;
+        for (int i = 0; i < SEManager::SOURCE_COUNT; ++i) {
+            const AudioSource* s = SEManager::Instance->Source(i);
+            if (s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == Consts::SE_GAME_CLEAR) ++n;
+        }
+        return n;
+    }
+    // A fresh round: score 0, its first piece hanging, nothing else on the field.
+    static void ExpectFreshRound(StageDisplayMng* old) {
+        StageDisplayMng* stage = HeadlessGame::Stage();
+        ASSERT_NE(stage, nullptr);
+        EXPECT_NE(stage, old);
+        EXPECT_FALSE(stage->endGame);
+        EXPECT_EQ(stage->Score(), 0u);
+        EXPECT_EQ(stage->textScore->text, "0");
+        ASSERT_NE(HeadlessGame::HangingPiece(), nullptr);
+        HeadlessGame::Frames(2);
+        EXPECT_EQ(Pieces().size(), 1u) << "the old round's pieces are gone";
+        EXPECT_TRUE(AutoPlayer::DropAt(0)) << "and it plays";
+        EXPECT_NE(HeadlessGame::HangingPiece(), nullptr);
+    }
+};
+
+// Rounds of one day in a row: each dialog shows its round's score, the best
+// three of the day so far (placeholders where there are fewer) and the best.
+TEST_F(GameEndDialogTest, ShowsTheRoundTodaysBestThreeAndTheBestScore) {
+    struct Round {
+        uint32_t score;
+        std::vector<std::string> today;  // first, second, third place
+        std::string best;
+    };
+    const Round rounds[] = {
+        {120, {"120", "-", "-"}, "120"},
+        {0, {"120", "-", "-"}, "-"},  // a pointless round keeps no record and shows no best
+        {45, {"120", "45", "-"}, "120"},
+        {600, {"600", "120", "45"}, "600"},
+        {121, {"600", "121", "120"}, "600"},
+    };
+    size_t records = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.score);
+        Debug::TakeLines();
+        GameEndDialogMng* dialog = EndRound(r.score);
+        ASSERT_NE(dialog, nullptr) << "the round's end opens the dialog";
+        EXPECT_EQ(dialog->param.score, r.score);
+        EXPECT_EQ(TextOf(dialog->textNowScore), std::to_string(r.score));
+        EXPECT_EQ(TextOf(dialog->textScoreRank1), r.today[0]);
+        EXPECT_EQ(TextOf(dialog->textScoreRank2), r.today[1]);
+        EXPECT_EQ(TextOf(dialog->textScoreRank3), r.today[2]);
+        EXPECT_EQ(TextOf(dialog->textPersonalRecordScore), r.best);
+
+        if (r.score > 0) ++records;
+        auto lines = Debug::TakeLines();
+        EXPECT_TRUE(UiFrames::LogContains(lines, "GameEndDialogMng InitDialog start"));
+        EXPECT_TRUE(
+            UiFrames::LogContains(lines, "[SetMyScoreRecord] list.Count: " + std::to_string(records)));
+        EXPECT_EQ(PlayingGameClear(), 1);
+        EXPECT_TRUE(HeadlessGame::Field()->gameClearParticle->gameObject().activeSelf());
+
+        Click(&dialog->retryButton->gameObject());
+        ASSERT_TRUE(UntilClosed());
+    }
+}
+
+TEST_F(GameEndDialogTest, RetryStartsAFreshRoundAsTheDialogGoes) {
+    GameEndDialogMng* dialog = EndRound(300);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_GE(Pieces().size(), 3u);
+    Ref<StageDisplayMng> old(HeadlessGame::Stage());
+    Debug::TakeLines();
+
+    Click(&dialog->retryButton->gameObject());
+    EXPECT_TRUE(old) << "the round stays while the panel shrinks";
+    ASSERT_TRUE(UntilClosed());
+    EXPECT_FALSE(old) << "the old stage is gone";
+    EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "DestroyBannerAd start"));
+    EXPECT_EQ(CommonDataMng::Instance->ClearNum(), 1);
+    ExpectFreshRound(old.get());
+}
+
+// Home and close remove the stage and show the home screen, which for now
+// starts the next round on its next update.
+TEST_F(GameEndDialogTest, HomeAndCloseLeaveForTheHomeScreen) {
+    for (const char* way : {"homeButton", "closeCustomButton"}) {
+        SCOPED_TRACE(way);
+        HeadlessGame::Start(7);
+        GameEndDialogMng* dialog = EndRound(90);
+        ASSERT_NE(dialog, nullptr);
+        Ref<StageDisplayMng> old(HeadlessGame::Stage());
+        Debug::TakeLines();
+
+        Click(dialog->gameObject().FindDescendant(way));
+        ASSERT_TRUE(UntilClosed());
+        EXPECT_FALSE(old);
+        EXPECT_EQ(HeadlessGame::Stage(), nullptr) << "no round until the home screen starts one";
+        EXPECT_TRUE(MenuDisplayMng::Instance->gameObject().activeSelf());
+        EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "DestroyBannerAd start"));
+
+        HeadlessGame::Frames(1);
+        EXPECT_FALSE(MenuDisplayMng::Instance->gameObject().activeSelf());
+        ExpectFreshRound(old.get());
+    }
+}
+
+// The first way out chosen is the one taken, however the others are asked for meanwhile.
+TEST_F(GameEndDialogTest, LaterRequestsWhileClosingChangeNothing) {
+    GameEndDialogMng* dialog = EndRound(90);
+    ASSERT_NE(dialog, nullptr);
+    Ref<GameEndDialogMng> ref(dialog);
+    Click(&dialog->retryButton->gameObject());
+    ASSERT_TRUE(ref);
+    ref->RequestClose();
+    Click(&ref->homeButton->gameObject());
+    ASSERT_TRUE(UntilClosed());
+    ASSERT_NE(HeadlessGame::Stage(), nullptr) << "retry's fresh round, not the home screen";
+    EXPECT_FALSE(HeadlessGame::Stage()->endGame);
+}
+
+// The overlay takes every touch: the next piece, hanging over the frozen
+// pile, cannot be moved or dropped, and a tap beside the panel keeps the dialog.
+TEST_F(GameEndDialogTest, OverlayKeepsTouchesFromThePlayField) {
+    ASSERT_NE(EndRound(90), nullptr);
+    Fruits* hanging = HeadlessGame::HangingPiece();
+    ASSERT_NE(hanging, nullptr) << "the next piece comes in after the end";
+    Ref<Fruits> piece(hanging);
+    Vector3 where = hanging->transform().position();
+    size_t count = Pieces().size();
+
+    AutoPlayer::PressAndDragTo(where.x + 2.5f);
+    AutoPlayer::Release();
+    HeadlessGame::Frames(30);
+    ASSERT_TRUE(piece);
+    EXPECT_FALSE(piece->IsReleaseTouch()) << "dropped behind the dialog";
+    EXPECT_EQ(piece->transform().position(), where);
+    EXPECT_EQ(Pieces().size(), count);
+    EXPECT_NE(Dialog(), nullptr);
+
+    for (Vector2 corner : {Vector2{5, 5}, Vector2{1075, 2635}}) {
+        Input::FeedPointer(Input::PointerPhase::Down, corner);
+        HeadlessGame::Frames(1);
+        Input::FeedPointer(Input::PointerPhase::Up, corner);
+        HeadlessGame::Frames(CLOSE_FRAMES);
+        EXPECT_NE(Dialog(), nullptr);
+    }
+}
+
+}  // namespace
