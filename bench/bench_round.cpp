@@ -12,11 +12,11 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "median_reporter.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "support/auto_player.h"
@@ -85,29 +85,6 @@ BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicro
 BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> micros;
-    std::map<std::string, std::map<std::string, double>> counters;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type != Run::RT_Iteration && !median) continue;
-            std::string name = r.run_name.str();
-            if (!median && _haveMedian.count(name)) continue;
-            if (median) _haveMedian.insert(name);
-            micros[name] = r.GetAdjustedRealTime();
-            for (const auto& [k, c] : r.counters) counters[name][k] = c.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    std::set<std::string> _haveMedian;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_round: the headless app did not start\n");
         return 1;
     }
-    SummaryReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -125,9 +102,9 @@ int main(int argc, char** argv) {
                 (unsigned long long)kPileSeed, kDropsShortOfTheEnd);
     for (const char* sleeping : {"1", "0"}) {
         std::string suffix = std::string("/sleeping:") + sleeping;
-        auto frame = reporter.micros.find("BM_Frame" + suffix);
-        auto bare = reporter.micros.find("BM_WorldStepOnly" + suffix);
-        if (frame == reporter.micros.end() || bare == reporter.micros.end()) continue;
+        auto frame = reporter.times.find("BM_Frame" + suffix);
+        auto bare = reporter.times.find("BM_WorldStepOnly" + suffix);
+        if (frame == reporter.times.end() || bare == reporter.times.end()) continue;
         double steps = reporter.counters["BM_Frame" + suffix]["steps_per_frame"];
         double bareFrame = bare->second * steps;
         std::printf(
