@@ -7,12 +7,12 @@ namespace {
 bool gEnabled = true;
 bool gEcho = false;
 std::vector<std::string> gLines;
-constexpr size_t kMaxKept = 10000;  // a run that nobody drains must not grow without bound
+constexpr size_t MAX_KEPT = 10000;  // a run that nobody drains must not grow without bound
 
 void Emit(std::string_view prefix, std::string_view line) {
     std::string full = std::string(prefix) + std::string(line);
     if (gEcho) std::fprintf(stderr, "%s\n", full.c_str());
-    if (gLines.size() >= kMaxKept) gLines.erase(gLines.begin(), gLines.begin() + kMaxKept / 2);
+    if (gLines.size() >= MAX_KEPT) gLines.erase(gLines.begin(), gLines.begin() + MAX_KEPT / 2);
     gLines.push_back(std::move(full));
 }
 }  // namespace

@@ -63,10 +63,10 @@ void Rigidbody2D::SetGravityScale(float g) {
 void Rigidbody2D::SetMass(float kg) {
     if (!std::isfinite(kg) || kg <= 0) {
         Debug::LogWarning("Rigidbody2D::SetMass: " + std::to_string(kg) + " on " + gameObject().name +
-                          " is not a mass; using " + std::to_string(kMinMass));
-        kg = kMinMass;
+                          " is not a mass; using " + std::to_string(MIN_MASS));
+        kg = MIN_MASS;
     }
-    _mass = std::max(kg, kMinMass);
+    _mass = std::max(kg, MIN_MASS);
     if (!_body) return;
     World().UpdateMass(_body);
     _body->SetAwake(true);
@@ -100,7 +100,7 @@ void Rigidbody2D::SetVelocity(Vector2 v) {
 }
 
 float Rigidbody2D::angularVelocity() const {
-    return _body ? _body->GetAngularVelocity() * kRad2Deg : _angularVelocity;
+    return _body ? _body->GetAngularVelocity() * RAD2DEG : _angularVelocity;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degPerSec) {
@@ -194,7 +194,7 @@ float CircleCollider2D::WorldRadius() const {
     return radius * std::max(std::abs(s.x), std::abs(s.y));
 }
 float CircleCollider2D::WorldArea() const {
-    float r = std::max(WorldRadius(), kMinExtent);
+    float r = std::max(WorldRadius(), MIN_EXTENT);
     return b2_pi * r * r;
 }
 
@@ -204,13 +204,13 @@ Vector2 BoxCollider2D::WorldSize() const {
 }
 float BoxCollider2D::WorldArea() const {
     Vector2 w = WorldSize();
-    return std::max(w.x, 2 * kMinExtent) * std::max(w.y, 2 * kMinExtent);
+    return std::max(w.x, 2 * MIN_EXTENT) * std::max(w.y, 2 * MIN_EXTENT);
 }
 
 // ---------------------------------------------------------------- Physics2D
 
 Vector2 Physics2D::gravity() {
-    return FromB2(kGravity);
+    return FromB2(GRAVITY);
 }
 void Physics2D::Simulate(float scaledDeltaTime) {
     World().Simulate(scaledDeltaTime);

@@ -18,11 +18,11 @@ std::array<float, 6> DesiredShape(const Collider2D& c, Vector3 scale, float radi
 std::array<float, 6> DesiredShape(const Collider2D& c, Vector3 scale) {
     if (auto* circle = dynamic_cast<const CircleCollider2D*>(&c)) {
         float r = circle->radius * std::max(std::abs(scale.x), std::abs(scale.y));
-        return DesiredShape(c, scale, std::max(r, kMinExtent), 0);
+        return DesiredShape(c, scale, std::max(r, MIN_EXTENT), 0);
     }
     auto* box = static_cast<const BoxCollider2D*>(&c);
-    return DesiredShape(c, scale, std::max(std::abs(box->size.x * scale.x), 2 * kMinExtent),
-                        std::max(std::abs(box->size.y * scale.y), 2 * kMinExtent));
+    return DesiredShape(c, scale, std::max(std::abs(box->size.x * scale.x), 2 * MIN_EXTENT),
+                        std::max(std::abs(box->size.y * scale.y), 2 * MIN_EXTENT));
 }
 }  // namespace
 

@@ -92,11 +92,11 @@ void PhysicsWorld::PrepareBody(b2Body* b, BodyLink& link) {
         float weight = b->GetMass() * b->GetGravityScale();
         if (frozen & FreezePositionX) {
             v.x = 0;
-            cancel.x = -weight * kGravity.x;
+            cancel.x = -weight * GRAVITY.x;
         }
         if (frozen & FreezePositionY) {
             v.y = 0;
-            cancel.y = -weight * kGravity.y;
+            cancel.y = -weight * GRAVITY.y;
         }
         b->SetLinearVelocity(v);
         if (b->GetType() == b2_dynamicBody) b->ApplyForceToCenter(cancel, false);
@@ -140,7 +140,7 @@ void PhysicsWorld::FinishBody(b2Body* b, BodyLink& link) {
     if (p == link.writtenPos && a == link.writtenAngle) return;
     Transform& t = link.owner->transform;
     t.SetPosition(Vector3(FromB2(p), t.position().z));
-    t.SetRotation(a * kRad2Deg);
+    t.SetRotation(a * RAD2DEG);
     link.writtenPos = p;
     link.writtenAngle = a;
     link.poseStamp = PoseStamp(t);
@@ -196,7 +196,7 @@ void PhysicsWorld::Step() {
     _inStep = true;
     // Preparing may rebuild fixtures but never adds or removes bodies.
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) PrepareBody(b, *LinkOf(b));
-    world.Step(Time::fixedDeltaTime, kVelocityIterations, kPositionIterations);
+    world.Step(Time::fixedDeltaTime, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) FinishBody(b, *LinkOf(b));
     ++steps;
     DeliverContacts();
@@ -205,7 +205,7 @@ void PhysicsWorld::Step() {
 }
 
 void PhysicsWorld::StepWorldOnly() {
-    world.Step(Time::fixedDeltaTime, kVelocityIterations, kPositionIterations);
+    world.Step(Time::fixedDeltaTime, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
     _contacts.Clear();
 }
 
@@ -222,7 +222,7 @@ void PhysicsWorld::Simulate(float dt) {
     const double slack = step * 1e-6;
     int n = 0;
     while (_accumulator + slack >= step) {
-        if (n == kMaxStepsPerFrame) {
+        if (n == MAX_STEPS_PER_FRAME) {
             _accumulator = 0;  // the backlog is dropped, not carried into later frames
             break;
         }

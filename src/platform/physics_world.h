@@ -27,13 +27,13 @@
 #include "platform/physics.h"
 
 namespace physics_internal {
-inline constexpr int kVelocityIterations = 8;
-inline constexpr int kPositionIterations = 3;
-inline constexpr int kMaxStepsPerFrame = 8;  // beyond that the backlog is dropped (no spiral of death)
-inline constexpr float kRad2Deg = 180.0f / 3.14159265358979323846f;
-inline constexpr float kMinExtent = 0.001f;  // Box2D asserts on shapes of no area
-inline constexpr float kMinMass = 1e-4f;
-inline const b2Vec2 kGravity(0.0f, -9.81f);
+inline constexpr int VELOCITY_ITERATIONS = 8;
+inline constexpr int POSITION_ITERATIONS = 3;
+inline constexpr int MAX_STEPS_PER_FRAME = 8;  // beyond that the backlog is dropped (no spiral of death)
+inline constexpr float RAD2DEG = 180.0f / 3.14159265358979323846f;
+inline constexpr float MIN_EXTENT = 0.001f;  // Box2D asserts on shapes of no area
+inline constexpr float MIN_MASS = 1e-4f;
+inline const b2Vec2 GRAVITY(0.0f, -9.81f);
 
 inline b2Vec2 ToB2(Vector2 v) {
     return {v.x, v.y};
@@ -153,7 +153,7 @@ public:
     void StepWorldOnly();
     void Simulate(float dt);
 
-    b2World world{physics_internal::kGravity};
+    b2World world{physics_internal::GRAVITY};
     int steps = 0;
 
 private:

@@ -69,7 +69,7 @@ protected:
 };
 
 // Box2D keeps a 0.01 skin round polygons and lets bodies sink 0.005 into each other.
-constexpr float kRestTolerance = 0.02f;
+constexpr float REST_TOLERANCE = 0.02f;
 
 TEST_F(PhysicsTest, CircleComesToRestOnStaticFloorWhateverTheComponentOrder) {
     for (bool bodyFirst : {true, false}) {
@@ -86,7 +86,7 @@ TEST_F(PhysicsTest, CircleComesToRestOnStaticFloorWhateverTheComponentOrder) {
         EXPECT_EQ(Physics2D::bodyCount(), 2);
 
         FrameDriver::Step(90);
-        EXPECT_NEAR(Y(o), 0.5f, kRestTolerance);
+        EXPECT_NEAR(Y(o), 0.5f, REST_TOLERANCE);
         EXPECT_NEAR(o->transform.position().x, 0.25f, 1e-3f);
         EXPECT_LT(Body(o)->velocity().Magnitude(), 0.01f);
         FrameDriver::Step(60);
@@ -169,7 +169,7 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndInstantiate) {
     ASSERT_NE(made, nullptr);
     EXPECT_NEAR(Y(made), 0.5f, 0.6f);
     FrameDriver::Step(60);
-    EXPECT_NEAR(Y(made), 0.5f, kRestTolerance) << "a body made in a handler collides like any other";
+    EXPECT_NEAR(Y(made), 0.5f, REST_TOLERANCE) << "a body made in a handler collides like any other";
     EXPECT_EQ(floorRec->count, 2);
     EXPECT_EQ(Physics2D::bodyCount(), 2);
 }
@@ -287,7 +287,7 @@ TEST_F(PhysicsTest, SwitchedOffColliderTouchesNothing) {
 
     EXPECT_LT(Y(ghost), -5);
     EXPECT_EQ(ghostRec->count, 0);
-    EXPECT_NEAR(Y(late), 0.5f, kRestTolerance) << "switched back on, it lands";
+    EXPECT_NEAR(Y(late), 0.5f, REST_TOLERANCE) << "switched back on, it lands";
 }
 
 TEST_F(PhysicsTest, DeactivatedObjectLeavesTheWorldUntilReactivated) {
@@ -434,15 +434,15 @@ TEST_F(PhysicsTest, RescaledColliderIsRebuiltBeforeTheNextStep) {
     GameObject* grown = Ball("Grown", {3, 2});
     grown->transform.SetLocalScale({2, 2, 1});  // as the game scales each piece after making it
     FrameDriver::Step(90);
-    EXPECT_NEAR(Y(plain), 0.5f, kRestTolerance);
-    EXPECT_NEAR(Y(grown), 1.0f, kRestTolerance);
+    EXPECT_NEAR(Y(plain), 0.5f, REST_TOLERANCE);
+    EXPECT_NEAR(Y(grown), 1.0f, REST_TOLERANCE);
     EXPECT_FLOAT_EQ(grown->GetComponent<CircleCollider2D>()->bounds().extents.x, 1.0f);
 
     // Rescaling a sleeping body wakes it with its new size.
     ASSERT_FALSE(Body(plain)->IsAwake());
     plain->transform.SetLocalScale({3, 1, 1});
     FrameDriver::Step(60);
-    EXPECT_NEAR(Y(plain), 1.5f, kRestTolerance);
+    EXPECT_NEAR(Y(plain), 1.5f, REST_TOLERANCE);
 }
 
 TEST_F(PhysicsTest, MassHoldsWhateverTheColliderSize) {

@@ -6,11 +6,11 @@
 #include "platform/app.h"
 
 struct FrameDriver {
-    static constexpr double kFrameSeconds = 1.0 / 30;
+    static constexpr double FRAME_SECONDS = 1.0 / 30;
 
     // Runs `frames` frames of 1/30 s real time (scaled by the time scale).
     static void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) App::Tick(kFrameSeconds);
+        for (int i = 0; i < frames; ++i) App::Tick(FRAME_SECONDS);
     }
 
     // A fresh world for the next test case.
