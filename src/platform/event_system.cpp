@@ -62,9 +62,12 @@ void Release(const Touch& t, bool allowClick) {
     PointerEventData e = EventAt(t, hit);
     GameObject* press = gPointer.press.get();
     if (press) {
+        Ref<GameObject> hitRef(hit);
         Send<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(e); });
-        if (allowClick && gPointer.eligibleForClick && HandlerUp<PointerClickHandler>(hit) == press &&
-            gPointer.press.get() == press)
+        // An up handler may have destroyed the pressed or the hit object.
+        bool stillThere = gPointer.press.get() == press && hitRef.get() == hit;
+        if (allowClick && gPointer.eligibleForClick && stillThere &&
+            HandlerUp<PointerClickHandler>(hit) == press)
             Send<PointerClickHandler>(press, [&](PointerClickHandler& h) { h.OnPointerClick(e); });
     }
     if (gPointer.dragging) Send<DragHandler>(gPointer.drag.get(), [&](DragHandler& h) { h.OnEndDrag(e); });

@@ -34,11 +34,22 @@ public:
     void OnEndDrag(const PointerEventData&) override { gEvents.push_back("end " + gameObject().name); }
 };
 
-// Destroys its own object when pressed.
-class SelfDestroyer : public Component, public PointerDownHandler, public PointerUpHandler {
+// Destroys its own object at once from its press or its release handler.
+class SelfDestroyer : public Component,
+                      public PointerDownHandler,
+                      public PointerUpHandler,
+                      public PointerClickHandler {
 public:
-    void OnPointerDown(const PointerEventData&) override { Scene::Get().DestroyImmediate(&gameObject()); }
-    void OnPointerUp(const PointerEventData&) override { gEvents.push_back("up after destroy"); }
+    bool onPress = true;
+    void OnPointerDown(const PointerEventData&) override {
+        gEvents.push_back("down");
+        if (onPress) Scene::Get().DestroyImmediate(&gameObject());
+    }
+    void OnPointerUp(const PointerEventData&) override {
+        gEvents.push_back("up");
+        if (!onPress) Scene::Get().DestroyImmediate(&gameObject());
+    }
+    void OnPointerClick(const PointerEventData&) override { gEvents.push_back("click"); }
 };
 
 class EventSystemTest : public ::testing::Test {
@@ -206,12 +217,22 @@ TEST_F(EventSystemTest, ADragOnAParentTakesThePointerFromThePressedChild) {
     EXPECT_EQ(gEvents, (std::vector<std::string>{"down row", "up row", "click row"})) << "a tap still clicks";
 }
 
-TEST_F(EventSystemTest, APressedObjectDestroyedMidPressIsSkipped) {
-    GameObject* a = Box("a", canvas, 100, 100);
-    a->AddComponent<SelfDestroyer>();
-    Tap({150, 150}, {150, 150});
-    EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(EventSystem::currentPress(), nullptr);
+TEST_F(EventSystemTest, AnObjectDestroyedByItsOwnHandlerGetsNoFurtherEvents) {
+    struct Case {
+        bool onPress;
+        std::vector<std::string> events;
+    } cases[] = {{true, {"down"}}, {false, {"down", "up"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onPress ? "destroyed on press" : "destroyed on release");
+        gEvents.clear();
+        GameObject* button = Box("button", canvas, 100, 100);
+        button->AddComponent<SelfDestroyer>()->onPress = c.onPress;
+        Box("icon", button, 0, 0);  // the object hit, gone with its parent
+        Tap({150, 150}, {150, 150});
+        EXPECT_EQ(gEvents, c.events);
+        EXPECT_EQ(EventSystem::currentPress(), nullptr);
+        EXPECT_EQ(Top({150, 150}), "none");
+    }
 }
 
 }  // namespace
