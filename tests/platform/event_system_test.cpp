@@ -106,12 +106,11 @@ protected:
 TEST_F(EventSystemTest, HitTestRunsFrontToBack) {
     Box("a", canvas, 100, 100);
     GameObject* b = Box("b", canvas, 200, 200);  // later sibling: drawn over a
-    GameObject* c = Box("c", b, 100, 100);       // child of b, drawn after it
+    Box("c", b, 100, 100);                       // child of b, drawn after it
     EXPECT_EQ(Top({150, 150}), "a");
     EXPECT_EQ(Top({250, 250}), "b");
     EXPECT_EQ(Top({360, 360}), "c") << "a child is drawn after, so hit before, its parent";
     EXPECT_EQ(Top({50, 50}), "none");
-    (void)c;
 
     // A canvas with a higher sorting order is hit first even if made later;
     // a backdrop canvas loses to every overlay canvas.
