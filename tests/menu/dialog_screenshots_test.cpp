@@ -12,21 +12,22 @@
 #include "platform/image_stats.h"
 #include "platform/localization.h"
 #include "support/dialog_scene.h"
+#include "support/temp_dir.h"
 #include "ui/abstract_dialog.h"
 
 namespace {
 
 TEST(DialogScreenshots, EveryDialogRendersInEnglishAndJapanese) {
-    std::filesystem::path tmp = std::filesystem::temp_directory_path() / "orchard-dialog-shots";
-    std::filesystem::create_directories(tmp);
+    TempDir tmp("orchard-dialog-shots");
+    ASSERT_TRUE(tmp.ok());
     const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-    std::filesystem::path out = keep ? std::filesystem::path(keep) : tmp;
+    std::filesystem::path out = keep ? std::filesystem::path(keep) : tmp.path();
 
     AppConfig config;
     config.headless = true;
     config.width = 540;
     config.height = 1320;
-    config.dataDir = tmp.string();
+    config.dataDir = tmp.path().string();
     config.echoLog = false;
     ASSERT_TRUE(App::Init(config));
 

@@ -122,6 +122,7 @@ TEST_F(MenuDialogsTest, TwoButtonMessageCancelsOnceAndOkLeavesItOpen) {
         Time::SetTimeScale(c.timeScale);
         GameObject* d = dialogs->GoTo(DialogType::Message2, "ConfirmQuitApp");
         auto* dialog = d->GetComponent<Message2DialogMng>();
+        Ref<Message2DialogMng> dialogRef(dialog);  // taken now: a paused cancel frees it at once
         int cancels = 0, oks = 0;
         dialog->onClickCancelCallback = [&] { ++cancels; };
         dialog->onClickOkCallback = [&] { ++oks; };
@@ -135,7 +136,7 @@ TEST_F(MenuDialogsTest, TwoButtonMessageCancelsOnceAndOkLeavesItOpen) {
             EXPECT_EQ(Overlays(), 0u) << "paused: closes at once";
         }
         // A second request while closing changes nothing.
-        if (Message2DialogMng* still = Ref<Message2DialogMng>(dialog).get()) still->RequestClose();
+        if (Message2DialogMng* still = dialogRef.get()) still->RequestClose();
         Time::SetTimeScale(1);
         UiFrames::StepSeconds(0.4);
         EXPECT_EQ(cancels, 1) << c.way;

@@ -9,6 +9,7 @@
 
 #include "core/consts.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -169,12 +170,12 @@ TEST_F(HeadlessAudioTest, OggLengthWithoutDecoding) {
     EXPECT_NEAR(clip->Length(), 0.75, 0.001);
 
     // A file that only claims to be Ogg.
-    std::string fake = std::filesystem::temp_directory_path() / "orchard-fake.ogg";
+    TempDir tmp;
+    std::string fake = tmp / "fake.ogg";
     FILE* f = std::fopen(fake.c_str(), "wb");
     std::fputs("OggS but nothing after it", f);
     std::fclose(f);
     EXPECT_EQ(AudioClip::Load(fake), nullptr);
-    std::filesystem::remove(fake);
 }
 
 TEST(AudioLimiterTest, LoudSumsAreHeldUnderTheThresholdAndQuietOnesPassUntouched) {
