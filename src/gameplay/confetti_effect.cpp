@@ -34,7 +34,7 @@ void ConfettiEffect::Play() {
         float side = i % 2 == 0 ? -1.0f : 1.0f;
         o->transform.SetLocalPosition({side * spreadX, NextFloat() * 0.5f, 0});
         o->transform.SetLocalRotation(NextFloat() * 360);
-        float angle = (62 + NextFloat() * 22) * kDeg2Rad;
+        float angle = (62 + NextFloat() * 22) * DEG2RAD;
         float speed = launchSpeed * (0.65f + NextFloat() * 0.45f);
         _flakes.push_back({Ref<GameObject>(o),
                            {-side * std::cos(angle) * speed, std::sin(angle) * speed},

@@ -10,10 +10,10 @@
 
 #include "platform/app.h"
 #include "platform/input.h"
-#include "platform/inspect.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/scene_probe.h"
 #include "platform/time.h"
 #include "platform/ui.h"
 
@@ -122,7 +122,7 @@ json TouchCommand(const json& cmd) {
 
 json Click(const json& cmd) {
     // Where a finger would press it: the middle of its rectangle or sprite.
-    Vector2 p = Inspect::ScreenPointOf(*FindActive(StringField(cmd, "name")));
+    Vector2 p = SceneProbe::ScreenPointOf(*FindActive(StringField(cmd, "name")));
     Input::FeedPointer(Input::PointerPhase::Down, p);
     FramesUntilApplied();
     Input::FeedPointer(Input::PointerPhase::Up, p);
@@ -151,7 +151,7 @@ json Get(const json& cmd) {
     json answer = {{"ok", true},           {"active", o->activeInHierarchy()},
                    {"x", world.x},         {"y", world.y},
                    {"screen_x", screen.x}, {"screen_y", screen.y}};
-    std::optional<std::string> text = Inspect::TextOf(*o);
+    std::optional<std::string> text = SceneProbe::TextOf(*o);
     answer["text"] = text ? json(*text) : json(nullptr);
     return answer;
 }

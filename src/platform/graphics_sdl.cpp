@@ -342,7 +342,7 @@ void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees,
         return;
     }
     // A turned flat quad: two triangles.
-    float r = float(ToSdlAngle(degrees)) * kDeg2Rad, c = std::cos(r), sn = std::sin(r);
+    float r = float(ToSdlAngle(degrees)) * DEG2RAD, c = std::cos(r), sn = std::sin(r);
     SDL_Color col{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
     float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2, hx = dst.w / 2, hy = dst.h / 2;
     const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};

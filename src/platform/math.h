@@ -73,4 +73,4 @@ struct Bounds {
     constexpr Vector3 max() const { return center + extents; }
 };
 
-inline constexpr float kDeg2Rad = 3.14159265358979323846f / 180.0f;
+inline constexpr float DEG2RAD = 3.14159265358979323846f / 180.0f;

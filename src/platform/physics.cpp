@@ -111,7 +111,7 @@ void Rigidbody2D::SetAngularVelocity(float degPerSec) {
     if (_constraints & FreezeRotation) degPerSec = 0;
     _angularVelocity = degPerSec;
     if (!_body) return;
-    _body->SetAngularVelocity(degPerSec * kDeg2Rad);
+    _body->SetAngularVelocity(degPerSec * DEG2RAD);
     _body->SetAwake(true);
 }
 
@@ -123,7 +123,7 @@ void Rigidbody2D::SetConstraints(uint8_t c) {
         _frozenAngle = _body->GetAngle();
     } else {
         _frozenPos = transform().position().xy();
-        _frozenAngle = transform().rotation() * kDeg2Rad;
+        _frozenAngle = transform().rotation() * DEG2RAD;
     }
     if (_constraints & FreezePositionX) _velocity.x = 0;
     if (_constraints & FreezePositionY) _velocity.y = 0;
@@ -173,7 +173,7 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
 Bounds Collider2D::bounds() const {
     const Transform& t = transform();
     Vector3 s = t.lossyScale();
-    float r = t.rotation() * kDeg2Rad, cs = std::cos(r), sn = std::sin(r);
+    float r = t.rotation() * DEG2RAD, cs = std::cos(r), sn = std::sin(r);
     Vector2 off{offset.x * s.x, offset.y * s.y};
     Vector3 p = t.position();
     Vector3 center{p.x + cs * off.x - sn * off.y, p.y + sn * off.x + cs * off.y, p.z};

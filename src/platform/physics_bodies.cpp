@@ -47,7 +47,7 @@ b2Body* PhysicsWorld::EnsureBody(Rigidbody2D& rb) {
     GameObject& o = rb.gameObject();
     Transform& t = o.transform;
     Vector2 pos = t.position().xy();
-    float angle = t.rotation() * kDeg2Rad;
+    float angle = t.rotation() * DEG2RAD;
     if (!Finite(pos) || !std::isfinite(angle)) {
         Debug::LogError("Rigidbody2D on " + o.name + ": transform is not finite, body placed at the origin");
         pos = {};
@@ -58,7 +58,7 @@ b2Body* PhysicsWorld::EnsureBody(Rigidbody2D& rb) {
     def.position = ToB2(pos);
     def.angle = angle;
     def.linearVelocity = ToB2(rb._velocity);
-    def.angularVelocity = rb._angularVelocity * kDeg2Rad;
+    def.angularVelocity = rb._angularVelocity * DEG2RAD;
     def.linearDamping = rb._drag;
     def.angularDamping = rb._angularDrag;
     def.gravityScale = rb._gravityScale;
@@ -100,7 +100,7 @@ b2Body* PhysicsWorld::StaticHost(GameObject& o) {
         }
     Transform& t = o.transform;
     Vector2 pos = t.position().xy();
-    float angle = t.rotation() * kDeg2Rad;
+    float angle = t.rotation() * DEG2RAD;
     if (!Finite(pos) || !std::isfinite(angle)) {
         Debug::LogError("Collider2D on " + o.name +
                         ": transform is not finite, collider placed at the origin");

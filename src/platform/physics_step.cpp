@@ -38,7 +38,7 @@ void PhysicsWorld::PrepareBody(b2Body* b, BodyLink& link) {
     if (stamp != link.poseStamp) {
         link.poseStamp = stamp;
         Vector2 pos = t.position().xy();
-        float angle = t.rotation() * kDeg2Rad;
+        float angle = t.rotation() * DEG2RAD;
         if (Finite(pos) && std::isfinite(angle)) {
             if (pos.x != link.writtenPos.x || pos.y != link.writtenPos.y || angle != link.writtenAngle) {
                 b->SetTransform(ToB2(pos), angle);

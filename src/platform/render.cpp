@@ -16,7 +16,7 @@ Bounds SpriteRenderer::bounds() const {
     Vector3 s = transform().lossyScale();
     Vector2 size = sprite.size();
     float w = std::abs(size.x * s.x), h = std::abs(size.y * s.y);
-    float r = transform().rotation() * kDeg2Rad;
+    float r = transform().rotation() * DEG2RAD;
     float c = std::abs(std::cos(r)), n = std::abs(std::sin(r));
     return {transform().position(), {(w * c + h * n) / 2, (w * n + h * c) / 2, 0}};
 }

@@ -14,7 +14,7 @@ struct Affine {
     float tx = 0, ty = 0, tz = 0;
 
     static Affine Trs(Vector3 p, float degrees, Vector3 s) {
-        float r = degrees * kDeg2Rad, cs = std::cos(r), sn = std::sin(r);
+        float r = degrees * DEG2RAD, cs = std::cos(r), sn = std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, p.x, p.y, p.z};
     }
     Affine operator*(const Affine& o) const {

@@ -1,11 +1,11 @@
-#include "platform/inspect.h"
+#include "platform/scene_probe.h"
 
 #include <algorithm>
 
 #include "platform/render.h"
 #include "platform/ui.h"
 
-namespace Inspect {
+namespace SceneProbe {
 
 Rect ScreenRectOf(const GameObject& o) {
     if (auto* rt = o.GetComponent<RectTransform>()) return rt->ScreenRect();  // lays out its own path
@@ -26,4 +26,4 @@ std::optional<std::string> TextOf(const GameObject& o) {
     return std::nullopt;
 }
 
-}  // namespace Inspect
+}  // namespace SceneProbe

@@ -9,7 +9,7 @@
 
 class GameObject;
 
-namespace Inspect {
+namespace SceneProbe {
 
 // Screen-pixel box of an object: its UI rectangle; else its sprite's bounds
 // through the main camera; else a point at its position through the main
@@ -22,4 +22,4 @@ inline Vector2 ScreenPointOf(const GameObject& o) {
 // it; nothing when there is none.
 std::optional<std::string> TextOf(const GameObject& o);
 
-}  // namespace Inspect
+}  // namespace SceneProbe
