@@ -3,44 +3,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/image_stats.h"
-#include "support/subprocess.h"
+#include "support/automation_client.h"
 
 using nlohmann::json;
 
 namespace {
 
-class AutomationTest : public ::testing::Test {
+class AutomationTest : public ::testing::Test, protected AutomationClient {
 protected:
-    void SetUp() override {
-        char dirTemplate[] = "/tmp/orchard-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir = dirTemplate;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    void StartDemo() {
-        ASSERT_TRUE(game.Start({ORCHARD_BINARY, "--demo", "--headless", "--automation", "--seed", "1",
-                                "--size", "540x1320", "--data-dir", dir}));
-    }
-
-    // Sends one line and returns its parsed answer.
-    json AskLine(const std::string& line) {
-        EXPECT_TRUE(game.WriteLine(line)) << line;
-        std::string answer;
-        EXPECT_TRUE(game.ReadLine(answer)) << "no answer to " << line;
-        json j = json::parse(answer, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << answer;
-        return j;
-    }
-    json Ask(const json& cmd) { return AskLine(cmd.dump()); }
-
-    Subprocess game;
-    std::string dir;
+    void StartDemo() { ASSERT_TRUE(Start({"--demo", "--seed", "1", "--size", "540x1320"})); }
 };
 
 TEST_F(AutomationTest, DrivesTheDemoSceneClicksAndTakesAScreenshot) {
@@ -83,7 +57,7 @@ TEST_F(AutomationTest, DrivesTheDemoSceneClicksAndTakesAScreenshot) {
     ASSERT_TRUE(log["lines"].is_array());
     EXPECT_NE(log["lines"].dump().find("startup: first frame"), std::string::npos);
 
-    std::string shot = dir + "/shot.png";
+    std::string shot = dataDir() + "/shot.png";
     a = Ask({{"cmd", "screenshot"}, {"file", shot}});
     ASSERT_TRUE(a["ok"]) << a;
     ImageStats stats;
@@ -94,7 +68,7 @@ TEST_F(AutomationTest, DrivesTheDemoSceneClicksAndTakesAScreenshot) {
     EXPECT_GT(stats.distinctColours, 8);
 
     EXPECT_EQ(AskLine(R"({"cmd":"quit"})"), json({{"ok", true}}));
-    EXPECT_EQ(game.Wait(), 0);
+    EXPECT_EQ(Wait(), 0);
 }
 
 TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
@@ -128,8 +102,8 @@ TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
 TEST_F(AutomationTest, EndOfInputQuitsCleanly) {
     StartDemo();
     EXPECT_TRUE(AskLine(R"({"cmd":"frames","n":1})")["ok"]);
-    game.CloseInput();
-    EXPECT_EQ(game.Wait(), 0);
+    CloseInput();
+    EXPECT_EQ(Wait(), 0);
 }
 
 }  // namespace

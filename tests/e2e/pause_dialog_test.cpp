@@ -4,82 +4,38 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 
-#include "support/subprocess.h"
+#include "support/automation_client.h"
 
 using nlohmann::json;
 
 namespace {
 
-class PauseDialogTest : public ::testing::Test {
+class PauseDialogTest : public ::testing::Test, protected AutomationClient {
 protected:
     void SetUp() override {
-        char dirTemplate[] = "/tmp/orchard-pause-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir = dirTemplate;
-        ASSERT_TRUE(game.Start({ORCHARD_BINARY, "--headless", "--automation", "--seed", "3", "--size",
-                                "540x1320", "--data-dir", dir}));
-        Ask({{"cmd", "frames"}, {"n", 40}});
+        ASSERT_TRUE(Start({"--seed", "3", "--size", "540x1320"}));
+        Frames(40);
     }
-    void TearDown() override {
-        game.WriteLine(json({{"cmd", "quit"}}).dump());
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { Quit(); }
 
-    json Ask(const json& cmd) {
-        EXPECT_TRUE(game.WriteLine(cmd.dump())) << cmd;
-        std::string answer;
-        EXPECT_TRUE(game.ReadLine(answer)) << "no answer to " << cmd;
-        json j = json::parse(answer, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << answer;
-        return j;
-    }
-    json Frames(int n) { return Ask({{"cmd", "frames"}, {"n", n}}); }
-    json Click(const std::string& name) {
-        json a = Ask({{"cmd", "click"}, {"name", name}});
-        EXPECT_TRUE(a["ok"]) << name << ": " << a;
-        return a;
-    }
-    json Get(const std::string& name) { return Ask({{"cmd", "get"}, {"name", name}}); }
-    bool Active(const std::string& name) {
-        json a = Get(name);
-        return a["ok"] == true && a["active"] == true;
-    }
-    int CountNamed(const std::string& name) {
-        json tree = Ask({{"cmd", "tree"}});
-        int n = 0;
-        std::function<void(const json&)> walk = [&](const json& o) {
-            if (o["name"] == name && o["active"] == true) ++n;
-            for (const json& c : o["children"]) walk(c);
-        };
-        for (const json& r : tree["tree"]) walk(r);
-        return n;
-    }
-    // Drops the hanging piece where it hangs; returns the name of the falling piece.
+    // Drops the hanging piece where it hangs.
     void DropPiece() {
         Ask({{"cmd", "touch"}, {"phase", "down"}, {"x", 270}, {"y", 700}});
         Frames(2);
         Ask({{"cmd", "touch"}, {"phase", "up"}, {"x", 270}, {"y", 700}});
         Frames(4);
     }
+    // World y of the first piece on the play field.
     float PieceY() {
-        json tree = Ask({{"cmd", "tree"}});
-        // The first piece under the play field's piece parent.
-        for (const json& r : tree["tree"])
-            if (r["name"] == "Object2DMng")
-                for (const json& c : r["children"])
-                    if (c["name"] == "fruitsRoot" && !c["children"].empty())
-                        return Get(c["children"][0]["name"])["y"].get<float>();
-        ADD_FAILURE() << "no piece on the field";
-        return 0;
+        json pieces = Pieces();
+        if (pieces.empty()) {
+            ADD_FAILURE() << "no piece on the field";
+            return 0;
+        }
+        return Get(pieces[0]["name"])["y"].get<float>();
     }
-
-    Subprocess game;
-    std::string dir;
 };
 
 TEST_F(PauseDialogTest, ContinueResumesWithThePiecesWhereTheyWere) {
@@ -123,7 +79,7 @@ TEST_F(PauseDialogTest, QuitLeavesTheRoundForAFreshOne) {
     Click("quitCustomButton");
     Frames(5);
     EXPECT_FALSE(Active("PauseDialogMng"));
-    EXPECT_EQ(CountNamed("StageDisplayMng"), 1);
+    EXPECT_EQ(CountActive("StageDisplayMng"), 1);
     EXPECT_EQ(Get("textScore")["text"], "0");
     // The new round plays: time runs again.
     DropPiece();
@@ -135,16 +91,16 @@ TEST_F(PauseDialogTest, QuitLeavesTheRoundForAFreshOne) {
 TEST_F(PauseDialogTest, EscapeOpensOneQuitConfirmationAboveEverything) {
     Click("buttonPause");
     Click("helpCustomButton");
-    Ask({{"cmd", "key"}, {"key", "escape"}});
-    Ask({{"cmd", "key"}, {"key", "escape"}});
+    Key("escape");
+    Key("escape");
     Frames(2);
-    EXPECT_EQ(CountNamed("Message2DialogMng"), 1);
+    EXPECT_EQ(CountActive("Message2DialogMng"), 1);
     EXPECT_TRUE(Active("HelpDialogMng"));
     Click("cancelCustomButton");  // during the pause: closes at once
-    EXPECT_EQ(CountNamed("Message2DialogMng"), 0);
+    EXPECT_EQ(CountActive("Message2DialogMng"), 0);
     EXPECT_TRUE(Active("PauseDialogMng"));
-    Ask({{"cmd", "key"}, {"key", "escape"}});
-    EXPECT_EQ(CountNamed("Message2DialogMng"), 1);
+    Key("escape");
+    EXPECT_EQ(CountActive("Message2DialogMng"), 1);
 }
 
 }  // namespace

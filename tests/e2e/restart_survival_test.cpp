@@ -5,68 +5,44 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/consts.h"
 #include "core/save_mng.h"
 #include "platform/prefs_store.h"
-#include "support/subprocess.h"
+#include "support/automation_client.h"
 
 using nlohmann::json;
 
 namespace {
 
-class Game {
+// One launch of the game on the shared data directory.
+class Game : public AutomationClient {
 public:
     // `day`: the run starts at noon on that day of December 2026.
     Game(const std::string& dir, int seed, int day) {
-        started = process.Start({ORCHARD_BINARY, "--headless", "--automation", "--seed", std::to_string(seed),
-                                 "--data-dir", dir, "--now", "2026/12/" + std::to_string(day) + " 12:00:00"});
-    }
-
-    json Ask(const json& cmd) {
-        EXPECT_TRUE(process.WriteLine(cmd.dump())) << cmd;
-        std::string answer;
-        EXPECT_TRUE(process.ReadLine(answer)) << "no answer to " << cmd;
-        json j = json::parse(answer, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << answer;
-        return j;
-    }
-    std::string Text(const std::string& name) {
-        json a = Ask({{"cmd", "get"}, {"name", name}});
-        return a.value("text", json()).is_string() ? a["text"].get<std::string>() : "";
+        started = Start(
+            {"--seed", std::to_string(seed), "--now", "2026/12/" + std::to_string(day) + " 12:00:00"}, dir);
     }
 
     // Drops pieces at the middle of the play field until the round ends;
     // returns the round's score, or -1 when it never ended.
     long PlayOneRound() {
         for (int drop = 0; drop < 400; ++drop) {
-            Ask({{"cmd", "touch"}, {"phase", "down"}, {"x", 540}, {"y", 1500}});
-            Ask({{"cmd", "frames"}, {"n", 1}});
-            Ask({{"cmd", "touch"}, {"phase", "up"}, {"x", 540}, {"y", 1500}});
-            Ask({{"cmd", "frames"}, {"n", 15}});
-            json log = Ask({{"cmd", "log"}});  // kept: looping over a temporary's member would dangle
-            for (const auto& line : log["lines"])
-                if (line.get<std::string>().starts_with("CommonDataMng.Instance.ClearNum: ")) {
-                    Ask({{"cmd", "frames"}, {"n", 2}});
-                    return std::stol(Text("textScore"));
-                }
+            Touch("down", 540, 1500);
+            Frames(1);
+            Touch("up", 540, 1500);
+            Frames(15);
+            if (LogHas("CommonDataMng.Instance.ClearNum: ")) {
+                Frames(2);
+                return std::stol(Text("textScore"));
+            }
         }
         return -1;
     }
 
-    int Quit() {
-        Ask({{"cmd", "quit"}});
-        return process.Wait();
-    }
-
     bool started = false;
-
-private:
-    Subprocess process;
 };
 
 // The store as the next start will read it, opened while no game runs.
@@ -83,9 +59,9 @@ private:
 };
 
 TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {
-    char tmpl[] = "/tmp/orchard-restart-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir data("orchard-restart-e2e");
+    ASSERT_TRUE(data.ok());
+    const std::string dir = data.path().string();
 
     // Five launches on five days in a row, one round each: the fifth round
     // unlocks Strawberry by the round count, and the login run reaches five,
@@ -135,7 +111,6 @@ TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {
                          .dinosaurUnlockDic.Find(Consts::FruitsType::Strawberry));
     }
     EXPECT_GE(scores.size(), 3u) << "too few rounds scored to show the records survive";
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,45 +4,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <string>
 
-#include "support/subprocess.h"
+#include "support/automation_client.h"
 
 using nlohmann::json;
 
 namespace {
 
-class RoundAutomationTest : public ::testing::Test {
+class RoundAutomationTest : public ::testing::Test, protected AutomationClient {
 protected:
-    void SetUp() override {
-        char dirTemplate[] = "/tmp/orchard-round-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        dir = dirTemplate;
-        ASSERT_TRUE(
-            game.Start({ORCHARD_BINARY, "--headless", "--automation", "--seed", "9", "--data-dir", dir}));
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    json Ask(const json& cmd) {
-        EXPECT_TRUE(game.WriteLine(cmd.dump())) << cmd;
-        std::string answer;
-        EXPECT_TRUE(game.ReadLine(answer)) << "no answer to " << cmd;
-        json j = json::parse(answer, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << answer;
-        return j;
-    }
-    json Get(const char* name) { return Ask({{"cmd", "get"}, {"name", name}}); }
-    void Frames(int n) { Ask({{"cmd", "frames"}, {"n", n}}); }
-    void Touch(const char* phase, float x, float y) {
-        Ask({{"cmd", "touch"}, {"phase", phase}, {"x", x}, {"y", y}});
-    }
-    bool LogHas(const std::string& part) {
-        return Ask({{"cmd", "log"}})["lines"].dump().find(part) != std::string::npos;
-    }
-
-    Subprocess game;
-    std::string dir;
+    void SetUp() override { ASSERT_TRUE(Start({"--seed", "9"})); }
 };
 
 TEST_F(RoundAutomationTest, NamedControlsExistAndTouchesPlayTheRoundToAFrozenEnd) {
@@ -61,13 +33,7 @@ TEST_F(RoundAutomationTest, NamedControlsExistAndTouchesPlayTheRoundToAFrozenEnd
     float y = area["screen_y"].get<float>();
     bool ended = false;
     for (int drop = 0; drop < 600 && !ended; ++drop) {
-        float x = 80.0f + float((drop * 397) % 920);
-        Touch("down", 540, y);
-        Frames(1);
-        Touch("move", x, y - 10);
-        Frames(2);
-        Touch("up", x, y - 10);
-        Frames(45);
+        Drop(540, 80.0f + float((drop * 397) % 920), y);
         ended = LogHas("InActiveUI start");
     }
     ASSERT_TRUE(ended) << "the round never ended";
@@ -76,7 +42,7 @@ TEST_F(RoundAutomationTest, NamedControlsExistAndTouchesPlayTheRoundToAFrozenEnd
     EXPECT_GT(score, 0);
 
     // Frozen: the pile does not move any more.
-    json tree = Ask({{"cmd", "tree"}});
+    json tree = Tree();
     std::vector<std::string> kinds;
     for (const char* kind : {"Cherry", "Strawberry", "Grapes", "Orange", "Persimmon", "Apple", "Pear"})
         if (tree.dump().find(std::string("\"") + kind + "\"") != std::string::npos) kinds.push_back(kind);
@@ -90,8 +56,7 @@ TEST_F(RoundAutomationTest, NamedControlsExistAndTouchesPlayTheRoundToAFrozenEnd
         EXPECT_EQ(now["y"], before[i]["y"]) << kinds[i];
     }
     EXPECT_EQ(Get("textScore")["text"], std::to_string(score));
-    EXPECT_EQ(Ask({{"cmd", "quit"}}), json({{"ok", true}}));
-    EXPECT_EQ(game.Wait(), 0);
+    EXPECT_EQ(Quit(), 0);
 }
 
 }  // namespace
