@@ -85,6 +85,12 @@ struct FontCache {
     uint64_t clock = 0;
     static constexpr size_t CAPACITY = 48;
 
+    // The process keeps its fonts to the end; close them so nothing is left
+    // unaccounted for at exit (TTF_Quit is never called, so this is safe).
+    ~FontCache() {
+        for (auto& [key, entry] : fonts) TTF_CloseFont(entry.font);
+    }
+
     TTF_Font* Get(Face face, int px) {
         auto key = std::make_pair(face.id(), px);
         auto it = fonts.find(key);
