@@ -41,6 +41,16 @@ void MenuDisplayMng::OnClickHomeStart() {
     gameObject().SetActive(false);
 }
 
+void MenuDisplayMng::ReturnFromStage() {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) {
+        stage->ResetParameter();
+        Destroy(&stage->gameObject());
+    }
+    gameObject().SetActive(true);
+    InitHomeDisplayUpdate();
+    if (Object2DMng* field = Object2DMng::Instance.get()) field->ResetParam();
+}
+
 void MenuDisplayMng::RetrySingleModeGame() {
     if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) DestroyImmediate(&stage->gameObject());
     OnClickHomeStart();

@@ -17,6 +17,9 @@ public:
     // Refresh on every return to the home screen.
     void InitHomeDisplayUpdate();
     void OnClickHomeStart();
+    // Leaving a round for the home screen: the stage is reset and removed at
+    // the end of the frame, the home screen shown, the play field emptied.
+    void ReturnFromStage();
     // Removes the current stage at once so the new one can register this frame.
     void RetrySingleModeGame();
 };

@@ -1,12 +1,10 @@
 #include "menu/pause_dialog_mng.h"
 
 #include "ads/ad_network_mng.h"
-#include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
 #include "platform/time.h"
 #include "ui/dialog_mng.h"
-#include "ui/display_mng.h"
 
 void PauseDialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };
@@ -33,15 +31,6 @@ void PauseDialogMng::OnClickHelpButton() {
 
 void PauseDialogMng::QuitCallBack() {
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
-    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) {
-        stage->ResetParameter();
-        ::Destroy(&stage->gameObject());
-    }
-    if (MenuDisplayMng* menu = MenuDisplayMng::Instance.get()) {
-        menu->gameObject().SetActive(true);
-        menu->InitHomeDisplayUpdate();
-    }
+    if (MenuDisplayMng* menu = MenuDisplayMng::Instance.get()) menu->ReturnFromStage();
     Time::SetTimeScale(1);
-    if (DisplayMng* display = DisplayMng::Instance.get())
-        if (Object2DMng* field = display->Object2dMng()) field->ResetParam();
 }

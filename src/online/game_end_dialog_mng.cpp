@@ -93,15 +93,7 @@ void GameEndDialogMng::OnClickRetryButtonCallBack() {
 }
 
 void GameEndDialogMng::OnClickHomeButtonCallBack() {
-    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) {
-        stage->ResetParameter();
-        ::Destroy(&stage->gameObject());
-    }
-    if (MenuDisplayMng* menu = MenuDisplayMng::Instance.get()) {
-        menu->gameObject().SetActive(true);
-        menu->InitHomeDisplayUpdate();
-    }
-    if (Object2DMng* field = Object2DMng::Instance.get()) field->ResetParam();
+    if (MenuDisplayMng* menu = MenuDisplayMng::Instance.get()) menu->ReturnFromStage();
     DestroyBanner();
 }
 
