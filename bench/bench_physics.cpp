@@ -11,7 +11,7 @@
 #include <string>
 
 #include "median_reporter.h"
-#include "platform/time.h"
+#include "platform/scene/time.h"
 #include "support/frame_driver.h"
 #include "support/physics_pile.h"
 

@@ -8,8 +8,8 @@
 #include "bench_store.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/scene/log.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

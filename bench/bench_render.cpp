@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/text_internal.h"
-#include "platform/ui.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
+#include "platform/render/text_internal.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/draw_pass.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ void BuildRoundLikeScene() {
 void BM_RenderFrameHeadless(benchmark::State& state) {
     int w = int(state.range(0)), h = int(state.range(1));
     Scene::Get().Clear();
+    DrawPass::Install();
     if (!Graphics::Init(true, w, h)) {
         state.SkipWithError("no headless renderer");
         return;

@@ -17,8 +17,8 @@
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "median_reporter.h"
-#include "platform/physics.h"
-#include "platform/time.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/time.h"
 #include "support/auto_player.h"
 
 namespace {

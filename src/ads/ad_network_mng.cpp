@@ -1,6 +1,6 @@
 #include "ads/ad_network_mng.h"
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 void AdNetworkMng::OnCreate() {
     RegisterInstance(this);

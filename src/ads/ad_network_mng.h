@@ -7,7 +7,7 @@
 
 #include "ads/ad_types.h"
 #include "core/manager.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class AdNetworkMng : public Component, public Manager<AdNetworkMng> {
 public:

@@ -3,7 +3,7 @@
 
 #include "ads/ad_types.h"
 #include "core/manager.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class AdsMovieMng : public Component, public Manager<AdsMovieMng> {
 public:

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/game_scene.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/random.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "gameplay/stage_layout.h"
 #include "gameplay/stage_template.h"
 #include "menu/menu_display_mng.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "ui/canvas_mng.h"
 
 // The scene in creation order: global state, the play camera and field, the

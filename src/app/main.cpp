@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/game_scene.h"
-#include "platform/app.h"
+#include "platform/app/app.h"
 
 int main(int argc, char** argv) {
     // --demo is the engine's own check scene; everything else goes to the app.

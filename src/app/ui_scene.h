@@ -16,8 +16,8 @@
 // - The locale is the saved language, else the device's when it is one of
 //   the twenty, else English.
 
-#include "platform/render.h"
-#include "platform/scene.h"
+#include "platform/render/render.h"
+#include "platform/scene/scene.h"
 
 class Object2DMng;
 

@@ -8,8 +8,8 @@
 
 #include "audio/named_sounds.h"
 #include "core/manager.h"
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/scene.h"
 
 class BGMManager : public Component, public Manager<BGMManager> {
 public:

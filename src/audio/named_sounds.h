@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 struct SoundNameHash {
     using is_transparent = void;

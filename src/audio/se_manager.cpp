@@ -1,6 +1,6 @@
 #include "audio/se_manager.h"
 
-#include "platform/time.h"
+#include "platform/scene/time.h"
 
 void SEManager::OnCreate() {
     RegisterInstance(this);

@@ -11,8 +11,8 @@
 
 #include "audio/named_sounds.h"
 #include "core/manager.h"
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/scene.h"
 
 class SEManager : public Component, public Manager<SEManager> {
 public:

@@ -1,7 +1,7 @@
 #include "core/common_data_mng.h"
 
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
 
 void CommonDataMng::OnCreate() {
     RegisterInstance(this);

@@ -10,8 +10,8 @@
 
 #include "core/manager.h"
 #include "core/records.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class CommonDataMng : public Component, public Manager<CommonDataMng> {
 public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 struct Consts {
     Consts() = delete;

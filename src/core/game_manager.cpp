@@ -4,9 +4,9 @@
 
 #include "core/number_format.h"
 
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/time.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
+#include "platform/scene/time.h"
 
 void GameManager::OnFirstFrame() {
     Application::SetTargetFrameRate(TARGET_FRAME_RATE);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 class GameManager : public Component {
 public:

@@ -7,8 +7,8 @@
 //       void OnCreate() override { if (!RegisterInstance(this)) return; ... }
 //   };
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 template <class T>
 class Manager {

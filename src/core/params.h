@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/consts.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 struct SingleRecord {
     int32_t latestClearTime = 0;

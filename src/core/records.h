@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/consts.h"
-#include "platform/datetime.h"
+#include "platform/scene/datetime.h"
 
 struct SettingInfo {
     Consts::FruitsRotationType fruitsRotation = Consts::FruitsRotationType::LongPress;

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base64.h"
-#include "platform/log.h"
-#include "platform/nrbf.h"
+#include "platform/scene/log.h"
+#include "platform/storage/base64.h"
+#include "platform/storage/nrbf.h"
 
 namespace SaveCodec {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/prefs_store.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

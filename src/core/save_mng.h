@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/save_codec.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 // An enumeration with a declared-name form: ToString(T), and TryParse(text, T&)
 // of a declared name or a declared value's decimal number.

@@ -1,6 +1,6 @@
 #include "core/common_data_mng.h"
 #include "core/score_records.h"
-#include "platform/datetime.h"
+#include "platform/scene/datetime.h"
 
 std::vector<ScoreRecordDic::Entry> CommonDataMng::GetScoresAll() const {
     return ScoreRecords::All(myScoreRecordDic);

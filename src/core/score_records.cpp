@@ -7,7 +7,7 @@
 
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "platform/datetime.h"
+#include "platform/scene/datetime.h"
 
 class ScoreRecords {
 public:

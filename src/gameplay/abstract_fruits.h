@@ -2,10 +2,10 @@
 // Base of a piece: its body, release state, and what the drag needs to know
 // about the screen.
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 class AbstractFruits : public Component {
 public:

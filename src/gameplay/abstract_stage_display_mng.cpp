@@ -6,10 +6,10 @@
 
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/time.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
+#include "platform/scene/random.h"
+#include "platform/scene/time.h"
 #include "ui/custom_button.h"
 
 void AbstractStageDisplayMng::CreateNextFruits() {

@@ -7,8 +7,8 @@
 #include "core/consts.h"
 #include "core/params.h"
 #include "gameplay/fruits_template.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/scene/object.h"
+#include "platform/ui/ui.h"
 
 class CustomButton;
 class Fruits;

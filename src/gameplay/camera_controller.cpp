@@ -7,8 +7,8 @@
 #include "core/number_format.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "platform/scene/log.h"
+#include "platform/tween/tween.h"
 
 void CameraController::OnCreate() {
     RegisterInstance(this);

@@ -4,8 +4,8 @@
 // never moves.
 
 #include "core/manager.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class CameraController : public Component, public Manager<CameraController> {
 public:

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "platform/render.h"
-#include "platform/time.h"
+#include "platform/render/render.h"
+#include "platform/scene/time.h"
 
 namespace {
 constexpr Color kColors[] = {Color::Hex(0xFF4D6D), Color::Hex(0xFFC83D), Color::Hex(0x4CD97B),

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 class ConfettiEffect : public Component {
 public:

@@ -2,9 +2,9 @@
 // Screen <-> world conversion through the play camera, at depth 0.
 
 #include "core/manager.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
 
 class CoordinateUtility : public Component, public Manager<CoordinateUtility> {
 public:

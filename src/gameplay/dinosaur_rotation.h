@@ -2,7 +2,7 @@
 // The stage's touch area: a press grabs the current piece for dragging, the
 // release lets it go.
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class DinosaurRotation : public Component, public PointerDownHandler, public PointerUpHandler {
 public:

@@ -6,10 +6,10 @@
 #include "gameplay/coordinate_utility.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/input.h"
-#include "platform/render.h"
-#include "platform/time.h"
-#include "platform/tween.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/time.h"
+#include "platform/tween/tween.h"
 
 namespace {
 

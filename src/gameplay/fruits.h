@@ -5,7 +5,7 @@
 
 #include "core/consts.h"
 #include "gameplay/abstract_fruits.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 class Fruits : public AbstractFruits {
 public:

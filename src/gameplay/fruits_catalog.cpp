@@ -4,8 +4,8 @@
 
 #include "gameplay/fruits.h"
 #include "gameplay/stage_layout.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
 
 namespace FruitsCatalog {
 

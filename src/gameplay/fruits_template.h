@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/consts.h"
-#include "platform/scene.h"
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/scene.h"
 
 struct FruitsTemplate : Template {
     Consts::FruitsType fruitsType = Consts::FruitsType::Cherry;

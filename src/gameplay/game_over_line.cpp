@@ -3,7 +3,7 @@
 #include "core/consts.h"
 #include "gameplay/camera_controller.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 void GameOverLine::OnContactBegin(const Collision2D& collision) {
     GameObject* other = collision.gameObject;

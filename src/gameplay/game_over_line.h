@@ -2,7 +2,7 @@
 // The game-over sensor: a solid collider that removes any piece touching it
 // and runs the stage's game-over test.
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 class GameOverLine : public Component {
 public:

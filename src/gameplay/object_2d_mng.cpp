@@ -5,8 +5,8 @@
 
 #include "core/number_format.h"
 #include "gameplay/confetti_effect.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
 
 namespace {
 std::string VectorText(Vector3 v) {

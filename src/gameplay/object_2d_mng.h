@@ -10,9 +10,9 @@
 #include "core/manager.h"
 #include "gameplay/fruits_template.h"
 #include "gameplay/game_over_line.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class ConfettiEffect;
 

@@ -7,8 +7,8 @@
 #include "gameplay/game_over_line.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/wall.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
 
 namespace PlayFieldBuilder {
 

@@ -4,7 +4,7 @@
 // effect, piece templates), laid out for the current screen.
 
 #include "gameplay/stage_layout.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Object2DMng;
 class Camera;

@@ -7,8 +7,8 @@
 
 #include "core/manager.h"
 #include "gameplay/abstract_stage_display_mng.h"
-#include "platform/task.h"
-#include "platform/tween.h"
+#include "platform/scene/task.h"
+#include "platform/tween/tween.h"
 
 class StageDisplayMng : public AbstractStageDisplayMng, public Manager<StageDisplayMng> {
 public:

@@ -4,7 +4,7 @@
 // narrower than the reference) in view, and the world's top is pinned to the
 // top of the safe area, where the stage's labels begin.
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 namespace StageLayout {
 

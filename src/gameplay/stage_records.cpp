@@ -1,7 +1,7 @@
 #include "core/common_data_mng.h"
 #include "core/score_records.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 // Keeps the best score and the own score record of the round that just ended.
 void StageDisplayMng::SaveData() {

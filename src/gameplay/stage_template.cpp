@@ -5,7 +5,7 @@
 #include "gameplay/dinosaur_rotation.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/stage_layout.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "ui/custom_button.h"
 #include "ui/ui_builder.h"
 

@@ -2,8 +2,8 @@
 // The stage screen's template: labels, preview, buttons and the touch area,
 // laid out at the 1080 x 2640 reference from the top of the safe area.
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 // Every stage made from it reads the height of the play field's `gameOverLine`.
 TemplateRef MakeStageTemplate(GameObject* gameOverLine);

@@ -3,7 +3,7 @@
 #include "core/save_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/unlock_rules_logic.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 // Counts the finished round and unlocks avatars by its score, then saves.
 void StageDisplayMng::UpdateUnlockInfo() {

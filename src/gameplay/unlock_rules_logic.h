@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "platform/datetime.h"
+#include "platform/scene/datetime.h"
 
 class UnlockRules {
 public:

@@ -1,8 +1,8 @@
 #include "gameplay/wall.h"
 
 #include "core/number_format.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
 
 void Wall::OnFirstFrame() {
     Camera* camera = Camera::main();

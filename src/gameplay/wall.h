@@ -3,7 +3,7 @@
 // outside the visible edges ("Wall_Left", "Wall_Right"), the floor on the
 // bottom of the safe area ("Wall_Bottom").
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Wall : public Component {
 public:

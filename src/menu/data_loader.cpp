@@ -9,7 +9,7 @@
 #include "core/consts.h"
 #include "core/save_mng.h"
 #include "gameplay/unlock_rules_logic.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
 #include "menu/pause_dialog_mng.h"
-#include "platform/ui_scroll.h"
+#include "platform/ui/ui_scroll.h"
 #include "ui/background_template.h"
 #include "ui/ui_builder.h"
 

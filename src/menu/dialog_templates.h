@@ -3,7 +3,7 @@
 // the fields that hold them and each root after its dialog class, so the
 // automation channel finds them by name.
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 TemplateRef MakePauseDialogTemplate();
 TemplateRef MakeHelpDialogTemplate();

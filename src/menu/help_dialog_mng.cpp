@@ -1,6 +1,6 @@
 #include "menu/help_dialog_mng.h"
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 void HelpDialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };

@@ -1,6 +1,6 @@
 #include "menu/message2_dialog_mng.h"
 
-#include "platform/time.h"
+#include "platform/scene/time.h"
 
 void Message2DialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };

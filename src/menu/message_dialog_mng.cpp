@@ -1,6 +1,6 @@
 #include "menu/message_dialog_mng.h"
 
-#include "platform/localization.h"
+#include "platform/ui/localization.h"
 
 void ShowLocalizedMessage(GameObject* messageText, const std::string& key) {
     if (!messageText) return;

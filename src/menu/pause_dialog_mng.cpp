@@ -3,7 +3,7 @@
 #include "ads/ad_network_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
-#include "platform/time.h"
+#include "platform/scene/time.h"
 #include "ui/dialog_mng.h"
 
 void PauseDialogMng::InitDialog() {

@@ -10,7 +10,7 @@
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 #include "ui/display_mng.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <any>
 
 #include "core/params.h"
-#include "platform/task.h"
+#include "platform/scene/task.h"
 #include "ui/abstract_dialog.h"
 #include "ui/custom_button.h"
 

@@ -8,8 +8,8 @@
 #include <any>
 #include <functional>
 
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
 #include "ui/custom_button.h"
 
 class AbstractDialog : public Component {

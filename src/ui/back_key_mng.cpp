@@ -2,8 +2,8 @@
 
 #include "core/consts.h"
 #include "menu/message2_dialog_mng.h"
-#include "platform/input.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
 #include "ui/dialog_mng.h"
 
 void BackKeyMng::Update() {

@@ -3,7 +3,7 @@
 // confirmation above everything, whatever is open; further presses are
 // ignored until it is dismissed.
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class BackKeyMng : public Component {
 public:

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class BackGroundMng : public Component, public PointerClickHandler {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The dimmed overlay every dialog sits on.
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 // How far the overlay reaches past the safe area on each side (canvas units),
 // so the notch and home-bar strips dim too.

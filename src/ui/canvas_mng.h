@@ -2,7 +2,7 @@
 // Markers of the three canvases (back, middle, front), each a singleton.
 
 #include "core/manager.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class CanvasBackMng : public Component, public Manager<CanvasBackMng> {
 public:

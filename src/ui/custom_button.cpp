@@ -1,7 +1,7 @@
 #include "ui/custom_button.h"
 
 #include "audio/se_manager.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 void CustomButton::OnCreate() {
     Image* image = GetComponent<Image>();

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/consts.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
 
 class CustomButton : public Component,
                      public PointerDownHandler,

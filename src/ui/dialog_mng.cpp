@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 #include "ui/abstract_dialog.h"
 #include "ui/display_mng.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/consts.h"
 #include "core/manager.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class DialogMng : public Component, public Manager<DialogMng> {
 public:

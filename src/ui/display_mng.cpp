@@ -2,7 +2,7 @@
 
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 GameObject* CreateEmptyResult(const char* name) {
     GameObject* o = Scene::Get().CreateObject(name);

@@ -7,7 +7,7 @@
 #include "core/consts.h"
 #include "core/manager.h"
 #include "core/params.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 class Object2DMng;
 

@@ -1,7 +1,7 @@
 #include "ui/hyper_link.h"
 
-#include "platform/input.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
 
 std::optional<std::string> HyperLink::FindLink(Vector2 screen) const {
     auto* rt = GetComponent<RectTransform>();

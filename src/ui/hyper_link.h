@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class HyperLink : public Component, public PointerClickHandler {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/tween.h"
+#include "platform/tween/tween.h"
 
 // Clockwise from the right; each image starts 1/n s after the one before.
 void LoadingAnimPlayer::OnCreate() {

@@ -1,7 +1,7 @@
 #pragma once
 // A loading indicator: its images sit on a circle and fade in turn.
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class LoadingAnimPlayer : public Component {
 public:

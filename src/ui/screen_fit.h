@@ -2,8 +2,8 @@
 // Keeping the presentation fitted to the device: the safe-area panel, canvas
 // scaling and the camera's aspect.
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 // Anchors its panel to the platform's safe area; re-applied when it changes.
 class SafeAreaCanvas : public Component {

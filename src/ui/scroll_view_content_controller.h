@@ -4,7 +4,7 @@
 // sizes once on the first frame. For a content anchored at the viewport's
 // bottom; use it with a ScrollRect that is not clamped itself.
 
-#include "platform/ui_scroll.h"
+#include "platform/ui/ui_scroll.h"
 
 class ScrollViewContentController : public Component {
 public:

@@ -1,6 +1,6 @@
 #include "ui/toggle_info.h"
 
-#include "platform/localization.h"
+#include "platform/ui/localization.h"
 
 void ToggleInfo::OnFirstFrame() {
     _toggle = Ref<Toggle>(GetComponent<Toggle>());

@@ -3,7 +3,7 @@
 // its label in white on the check mark when on, in the check mark's colour when off.
 
 #include "core/consts.h"
-#include "platform/ui_controls.h"
+#include "platform/ui/ui_controls.h"
 
 class ToggleInfo : public Component {
 public:

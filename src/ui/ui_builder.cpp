@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui_scroll.h"
+#include "platform/ui/ui_scroll.h"
 #include "ui/custom_button.h"
 
 namespace UiBuild {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/localization.h"
-#include "platform/ui.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/ui.h"
 
 class CustomButton;
 

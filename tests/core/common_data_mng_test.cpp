@@ -4,8 +4,8 @@
 
 #include "core/common_data_mng.h"
 #include "core/game_manager.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
 #include "support/frame_driver.h"
 
 namespace {

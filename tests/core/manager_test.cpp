@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/manager.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace {
 

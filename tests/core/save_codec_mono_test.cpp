@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "platform/base64.h"
+#include "platform/storage/base64.h"
 #include "save_samples.h"
 
 namespace {

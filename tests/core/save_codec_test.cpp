@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "platform/base64.h"
-#include "platform/log.h"
-#include "platform/nrbf.h"
+#include "platform/scene/log.h"
+#include "platform/storage/base64.h"
+#include "platform/storage/nrbf.h"
 #include "save_samples.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
-#include "platform/log.h"
-#include "platform/prefs_store.h"
+#include "platform/scene/log.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/prefs_store.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/image_stats.h"
+#include "platform/render/image_stats.h"
 #include "support/automation_client.h"
 
 using nlohmann::json;

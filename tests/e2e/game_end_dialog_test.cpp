@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/image_stats.h"
+#include "platform/render/image_stats.h"
 #include "support/automation_client.h"
 
 using nlohmann::json;

@@ -10,7 +10,7 @@
 
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/prefs_store.h"
+#include "platform/storage/prefs_store.h"
 #include "support/automation_client.h"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 // stage, and whole rounds played by touches.
 
 #include "ads/ad_network_mng.h"
-#include "platform/tween.h"
+#include "platform/tween/tween.h"
 #include "stage_fixture.h"
 #include "ui/canvas_mng.h"
 #include "ui/custom_button.h"

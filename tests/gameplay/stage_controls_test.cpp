@@ -7,7 +7,7 @@
 
 #include "core/save_mng.h"
 #include "menu/pause_dialog_mng.h"
-#include "platform/random.h"
+#include "platform/scene/random.h"
 #include "stage_fixture.h"
 #include "ui/custom_button.h"
 

@@ -12,11 +12,11 @@
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+#include "platform/scene/time.h"
+#include "platform/ui/ui.h"
 #include "support/auto_player.h"
 
 using F = Consts::FruitsType;

@@ -17,8 +17,8 @@
 #include "core/save_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/data_loader.h"
-#include "platform/prefs_store.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

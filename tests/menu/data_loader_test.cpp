@@ -11,9 +11,9 @@
 #include "core/common_data_mng.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/log.h"
-#include "platform/prefs_store.h"
-#include "platform/scene.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/storage/prefs_store.h"
 
 namespace {
 

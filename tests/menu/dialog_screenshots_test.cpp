@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/app.h"
-#include "platform/image_stats.h"
-#include "platform/localization.h"
+#include "platform/app/app.h"
+#include "platform/render/image_stats.h"
+#include "platform/ui/localization.h"
 #include "support/dialog_scene.h"
 #include "support/temp_dir.h"
 #include "ui/abstract_dialog.h"

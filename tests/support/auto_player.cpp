@@ -10,13 +10,13 @@
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
-#include "platform/app.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/time.h"
+#include "platform/app/app.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+#include "platform/scene/random.h"
+#include "platform/scene/time.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/consts.h"
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 class StageDisplayMng;
 class Object2DMng;

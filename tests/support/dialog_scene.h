@@ -10,7 +10,7 @@
 #include "audio/se_manager.h"
 #include "core/consts.h"
 #include "menu/dialog_templates.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "ui/background_template.h"
 #include "ui/dialog_mng.h"
 

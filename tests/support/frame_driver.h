@@ -3,7 +3,7 @@
 // main loop's game phases. Header-only so benchmarks, which do not link the
 // test support library, can use it too.
 
-#include "platform/app.h"
+#include "platform/app/app.h"
 
 struct FrameDriver {
     static constexpr double FRAME_SECONDS = 1.0 / 30;

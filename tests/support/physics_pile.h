@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene.h"
 
 // Stands for a piece's script: it counts contacts and does a little work
 // every frame, so a frame pays for dispatch and update as the game's would.

@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/input.h"
-#include "platform/localization.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/task.h"
-#include "platform/time.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/app/app.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/task.h"
+#include "platform/scene/time.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/localization.h"
+#include "platform/ui/ui.h"
 
 struct UiFrames {
     static constexpr double kFrameSeconds = 1.0 / 30;

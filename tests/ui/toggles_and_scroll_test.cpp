@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/localization.h"
+#include "platform/ui/localization.h"
 #include "support/ui_frames.h"
 #include "ui/hyper_link.h"
 #include "ui/scroll_view_content_controller.h"

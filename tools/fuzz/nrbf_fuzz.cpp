@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/save_codec.h"
-#include "platform/base64.h"
-#include "platform/log.h"
-#include "platform/nrbf.h"
+#include "platform/scene/log.h"
+#include "platform/storage/base64.h"
+#include "platform/storage/nrbf.h"
 
 namespace {
 

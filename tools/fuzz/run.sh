@@ -16,9 +16,9 @@ mkdir -p "$out/corpus" "$out/artifacts"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" \
   "$root/tools/fuzz/nrbf_fuzz.cpp" \
-  "$root/src/platform/nrbf.cpp" "$root/src/platform/nrbf_read.cpp" "$root/src/platform/nrbf_write.cpp" \
-  "$root/src/platform/base64.cpp" "$root/src/platform/datetime.cpp" \
-  "$root/src/platform/log.cpp" "$root/src/core/consts.cpp" "$root/src/core/save_codec.cpp" \
+  "$root/src/platform/storage/nrbf.cpp" "$root/src/platform/storage/nrbf_read.cpp" "$root/src/platform/storage/nrbf_write.cpp" \
+  "$root/src/platform/storage/base64.cpp" "$root/src/platform/scene/datetime.cpp" \
+  "$root/src/platform/scene/log.cpp" "$root/src/core/consts.cpp" "$root/src/core/save_codec.cpp" \
   -o "$out/nrbf_fuzz"
 
 cd "$out"

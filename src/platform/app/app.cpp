@@ -1,4 +1,4 @@
-#include "platform/app.h"
+#include "platform/app/app.h"
 
 #include <unistd.h>
 
@@ -9,20 +9,21 @@
 #include <memory>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/automation.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/prefs_store.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/task.h"
-#include "platform/time.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/app/automation.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+#include "platform/scene/random.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/task.h"
+#include "platform/scene/time.h"
+#include "platform/storage/prefs_store.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/draw_pass.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ bool App::Init(const AppConfig& config) {
     EventSystem::Reset();
     Physics2D::Reset();
 
+    DrawPass::Install();
     if (!Graphics::Init(gConfig.headless, gConfig.width, gConfig.height)) {
         Debug::LogError("could not open the display");
         return false;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/math.h"
+#include "platform/scene/datetime.h"
+#include "platform/scene/math.h"
 
 struct AppConfig {
     bool headless = false;         // offscreen video, dummy audio, fixed clock

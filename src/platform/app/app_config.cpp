@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/app/app.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/automation.h"
+#include "platform/app/automation.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,14 +8,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/app.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/scene_probe.h"
-#include "platform/time.h"
-#include "platform/ui.h"
+#include "platform/app/app.h"
+#include "platform/app/scene_probe.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
+#include "platform/ui/ui.h"
 
 using nlohmann::json;
 

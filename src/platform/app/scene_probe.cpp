@@ -1,9 +1,9 @@
-#include "platform/scene_probe.h"
+#include "platform/app/scene_probe.h"
 
 #include <algorithm>
 
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace SceneProbe {
 

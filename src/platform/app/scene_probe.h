@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 class GameObject;
 

@@ -1,4 +1,4 @@
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 struct AudioClip::Chunk {
     Mix_Chunk* mix = nullptr;

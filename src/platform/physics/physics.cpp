@@ -1,14 +1,14 @@
 // The components' and Physics2D's side: values kept on the components and
 // handed to the world when there is a body.
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/log.h"
 
 using namespace physics_internal;
 

@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class b2Body;
 class b2Fixture;

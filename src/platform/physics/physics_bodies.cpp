@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/physics_world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/log.h"
 
 using namespace physics_internal;
 

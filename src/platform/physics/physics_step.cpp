@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/log.h"
-#include "platform/physics_world.h"
-#include "platform/time.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/log.h"
+#include "platform/scene/time.h"
 
 using namespace physics_internal;
 

@@ -24,7 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace physics_internal {
 inline constexpr int VELOCITY_ITERATIONS = 8;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 struct SDL_Texture;
 
@@ -47,11 +47,3 @@ void FillRect(Rect screen, Color color);
 void SetClip(const Rect* screen);
 
 }  // namespace Gfx
-
-// The frame's draw passes (draw.cpp): camera backgrounds, backdrop canvases,
-// world sprites per camera, overlay canvases.
-namespace DrawPass {
-void DrawFrame();
-void Trim();   // frees cached textures that went unused
-void Clear();  // frees every cached texture (before the renderer goes)
-}  // namespace DrawPass

@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gfx_internal.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/sprite_internal.h"
-#include "platform/ui.h"
+#include "platform/render/gfx_internal.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
+#include "platform/render/sprite_internal.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
 
 namespace {
 
@@ -33,6 +32,7 @@ struct State {
     int64_t frame = 0;
 };
 State g;
+Graphics::FramePasses gPasses;
 
 // ---- The one place that turns our bottom-left pixels into SDL's top-left ones.
 SDL_FRect ToSdl(Vector2 center, Vector2 size) {
@@ -195,15 +195,18 @@ void PollEvents() {
     }
 }
 
+void SetFramePasses(FramePasses passes) {
+    gPasses = passes;
+}
+
 void Render() {
     if (!g.open) return;
     ++g.frame;
-    RectTransform::LayoutAll();
     if (g.target) SDL_SetRenderTarget(g.renderer, g.target);
     SDL_RenderSetClipRect(g.renderer, nullptr);
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
-    DrawPass::DrawFrame();
+    if (gPasses.draw) gPasses.draw();
     SDL_RenderSetClipRect(g.renderer, nullptr);
     if (g.window) {
         SDL_SetRenderTarget(g.renderer, nullptr);
@@ -211,7 +214,7 @@ void Render() {
         SDL_RenderPresent(g.renderer);
     }
     if (g.frame % 60 == 0) {
-        DrawPass::Trim();
+        if (gPasses.trim) gPasses.trim();
         SpriteCache::Trim();
     }
 }
@@ -260,7 +263,7 @@ bool SavePng(const std::string& path) {
 }
 
 void Shutdown() {
-    DrawPass::Clear();
+    if (gPasses.clear) gPasses.clear();
     if (g.target) SDL_DestroyTexture(g.target);
     if (g.renderer) SDL_DestroyRenderer(g.renderer);  // frees every texture made with it
     if (g.surface) SDL_FreeSurface(g.surface);

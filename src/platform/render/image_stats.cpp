@@ -1,4 +1,4 @@
-#include "platform/image_stats.h"
+#include "platform/render/image_stats.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 bool ReadImageStats(const std::string& path, ImageStats& out) {
     out = ImageStats{};

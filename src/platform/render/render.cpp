@@ -1,4 +1,4 @@
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/graphics.h"
-#include "platform/log.h"
+#include "platform/render/graphics.h"
+#include "platform/scene/log.h"
 
 // ---------------------------------------------------------------- SpriteRenderer
 

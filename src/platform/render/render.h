@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class SpriteRenderer : public Component {
 public:

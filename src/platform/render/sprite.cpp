@@ -1,4 +1,4 @@
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -13,9 +13,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/gfx_internal.h"
-#include "platform/log.h"
-#include "platform/sprite_internal.h"
+#include "platform/render/gfx_internal.h"
+#include "platform/render/sprite_internal.h"
+#include "platform/scene/log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 struct SpriteData;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
 
 struct SDL_Texture;
 

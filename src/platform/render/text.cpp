@@ -8,8 +8,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/log.h"
-#include "platform/text_internal.h"
+#include "platform/render/text_internal.h"
+#include "platform/scene/log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/datetime.h"
+#include "platform/scene/datetime.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "platform/input.h"
+#include "platform/scene/input.h"
 
 #include <deque>
 

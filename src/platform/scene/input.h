@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/math.h"
+#include "platform/scene/math.h"
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

@@ -1,4 +1,4 @@
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/object.h"
+#include "platform/scene/object.h"
 
 #include <unordered_map>
 

@@ -1,9 +1,9 @@
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 // ---------------------------------------------------------------- Transform
 

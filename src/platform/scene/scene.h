@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
 
 class GameObject;
 class Component;

@@ -1,13 +1,13 @@
-#include "platform/task.h"
+#include "platform/scene/task.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 
 namespace {
 struct Entry {

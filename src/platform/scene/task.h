@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/object.h"
+#include "platform/scene/object.h"
 
 class Component;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/nrbf.h"
+#include "platform/storage/nrbf.h"
 
 namespace Nrbf::Format {
 

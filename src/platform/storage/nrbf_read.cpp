@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/nrbf.h"
-#include "platform/nrbf_format.h"
+#include "platform/storage/nrbf.h"
+#include "platform/storage/nrbf_format.h"
 
 namespace Nrbf {
 namespace {

@@ -5,8 +5,8 @@
 #include <deque>
 #include <unordered_map>
 
-#include "platform/nrbf.h"
-#include "platform/nrbf_format.h"
+#include "platform/storage/nrbf.h"
+#include "platform/storage/nrbf_format.h"
 
 namespace Nrbf {
 namespace {

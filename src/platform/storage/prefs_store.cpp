@@ -1,4 +1,4 @@
-#include "platform/prefs_store.h"
+#include "platform/storage/prefs_store.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/tween.h"
+#include "platform/tween/tween.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

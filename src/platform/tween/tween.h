@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
 
 class GameObject;
 class CanvasGroup;

@@ -7,12 +7,14 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/gfx_internal.h"
-#include "platform/render.h"
-#include "platform/sprite_internal.h"
-#include "platform/text_internal.h"
-#include "platform/ui.h"
-#include "platform/ui_internal.h"
+#include "platform/render/gfx_internal.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
+#include "platform/render/sprite_internal.h"
+#include "platform/render/text_internal.h"
+#include "platform/ui/draw_pass.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_internal.h"
 
 namespace {
 
@@ -311,6 +313,7 @@ void DrawCanvases(bool behindWorld) {
 namespace DrawPass {
 
 void DrawFrame() {
+    RectTransform::LayoutAll();
     std::vector<Camera*> cams = ActiveCamerasByDepth();
     DrawBackgrounds(cams);
     DrawCanvases(true);
@@ -338,6 +341,10 @@ void Clear() {
     gTexts.clear();
     for (auto& [k, s] : gShapes) Gfx::DestroyTexture(s.texture, s.generation);
     gShapes.clear();
+}
+
+void Install() {
+    Graphics::SetFramePasses({DrawFrame, Trim, Clear});
 }
 
 }  // namespace DrawPass

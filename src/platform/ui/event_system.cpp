@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "platform/input.h"
-#include "platform/ui.h"
-#include "platform/ui_internal.h"
+#include "platform/scene/input.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_internal.h"
 
 namespace {
 

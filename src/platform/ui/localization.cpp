@@ -1,4 +1,4 @@
-#include "platform/localization.h"
+#include "platform/ui/localization.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 namespace {
 using TableSet = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;

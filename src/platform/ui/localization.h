@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 class Localization {
 public:

@@ -1,9 +1,9 @@
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 #include <algorithm>
 
-#include "platform/render.h"
-#include "platform/ui_internal.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui_internal.h"
 
 // ---------------------------------------------------------------- Canvas
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
-#include "platform/sprite.h"
+#include "platform/render/sprite.h"
+#include "platform/scene/math.h"
+#include "platform/scene/scene.h"
 
 class Canvas : public Component {
 public:

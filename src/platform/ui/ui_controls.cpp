@@ -1,4 +1,4 @@
-#include "platform/ui_controls.h"
+#include "platform/ui/ui_controls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 // Listeners in the order added. A listener may add or remove listeners;
 // those added during a call run from the next call on.

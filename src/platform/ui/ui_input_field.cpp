@@ -1,7 +1,7 @@
-#include "platform/ui_input_field.h"
+#include "platform/ui/ui_input_field.h"
 
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/scene/input.h"
+#include "platform/scene/time.h"
 
 namespace {
 bool IsContinuation(unsigned char c) {

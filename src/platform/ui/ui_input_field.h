@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/ui_controls.h"
+#include "platform/ui/ui_controls.h"
 
 class InputField : public Component, public PointerClickHandler {
 public:

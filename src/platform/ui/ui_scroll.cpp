@@ -1,9 +1,9 @@
-#include "platform/ui_scroll.h"
+#include "platform/ui/ui_scroll.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/time.h"
+#include "platform/scene/time.h"
 
 // ---------------------------------------------------------------- ScrollRect
 

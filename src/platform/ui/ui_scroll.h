@@ -9,7 +9,7 @@
 // VerticalLayoutGroup stacks its active children from the top, each at its
 // own height, and can size itself to fit them (a scroll view's content).
 
-#include "platform/ui_controls.h"
+#include "platform/ui/ui_controls.h"
 
 class ScrollRect : public Component, public DragHandler {
 public:

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
+#include "platform/app/app.h"
 
 namespace {
 

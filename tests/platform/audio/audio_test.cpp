@@ -1,4 +1,4 @@
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/consts.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -165,7 +165,7 @@ TEST_F(HeadlessAudioTest, GameClipsAreThere) {
 }
 
 TEST_F(HeadlessAudioTest, OggLengthWithoutDecoding) {
-    auto clip = AudioClip::Load(std::string(ORCHARD_SOURCE_DIR) + "/tests/platform/data/chime.ogg");
+    auto clip = AudioClip::Load(std::string(ORCHARD_SOURCE_DIR) + "/tests/platform/audio/data/chime.ogg");
     ASSERT_TRUE(clip);
     EXPECT_NEAR(clip->Length(), 0.75, 0.001);
 

@@ -1,4 +1,4 @@
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/time.h"
 #include "support/frame_driver.h"
 #include "support/physics_pile.h"
 

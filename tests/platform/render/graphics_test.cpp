@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/graphics.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/text_internal.h"
-#include "platform/ui.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
+#include "platform/render/text_internal.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/draw_pass.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ class HeadlessDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Scene::Get().Clear();
+        DrawPass::Install();
         ASSERT_TRUE(Graphics::Init(true, W, H));
         GameObject* cam = Scene::Get().CreateObject("cam");
         cam->tag = "MainCamera";

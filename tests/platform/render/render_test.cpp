@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

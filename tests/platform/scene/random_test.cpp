@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "platform/scene/random.h"
 
 #include <gtest/gtest.h>
 

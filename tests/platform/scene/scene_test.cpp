@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/task.h"
-#include "platform/time.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/task.h"
+#include "platform/scene/time.h"
 #include "support/frame_driver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/nrbf.h"
+#include "platform/storage/nrbf.h"
 
 #include <gtest/gtest.h>
 

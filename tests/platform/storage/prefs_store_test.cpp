@@ -1,4 +1,4 @@
-#include "platform/prefs_store.h"
+#include "platform/storage/prefs_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/log.h"
+#include "platform/scene/log.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "platform/scene/scene.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

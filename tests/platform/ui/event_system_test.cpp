@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/localization.h"
+#include "platform/ui/localization.h"
 #include "support/ui_frames.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui_controls.h"
-#include "platform/ui_input_field.h"
-#include "platform/ui_scroll.h"
+#include "platform/ui/ui_controls.h"
+#include "platform/ui/ui_input_field.h"
+#include "platform/ui/ui_scroll.h"
 #include "support/ui_frames.h"
 
 namespace {
