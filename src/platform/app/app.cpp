@@ -11,6 +11,8 @@
 
 #include "platform/app/automation.h"
 #include "platform/audio/audio.h"
+#include "platform/net/http.h"
+#include "platform/net/reachability.h"
 #include "platform/physics/physics.h"
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
@@ -111,6 +113,8 @@ bool App::Init(const AppConfig& config) {
     gPrefs->Open(gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir);
     PrefsStore::SetCurrent(gPrefs.get());
 
+    Reachability::Configure(gConfig.server, gConfig.offline);
+
     gLastFrameStart = gNextDeadline = SteadyClock::now();
     gFirstFrameLogged = false;
     gInitialised = true;
@@ -154,6 +158,8 @@ void App::Tick(double unscaledDt) {
     Scene& scene = Scene::Get();
     scene.RunFirstFrames();
     scene.RunUpdate();
+    // Answers that arrived since the last frame complete before the tasks waiting for them run.
+    Http::Poll();
     TaskScheduler::Tick();
     Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
     scene.RunLateUpdate();
@@ -205,6 +211,7 @@ void App::Shutdown() {
     EventSystem::Reset();
     Input::Reset();
     Audio::Shutdown();
+    Http::Shutdown();
     if (gGraphics) Graphics::Shutdown();
     gGraphics = false;
     PrefsStore::SetCurrent(nullptr);

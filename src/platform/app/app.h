@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/server_address.h"
 #include "platform/scene/datetime.h"
 #include "platform/scene/math.h"
 
@@ -24,9 +25,14 @@ struct AppConfig {
     std::string dataDir;           // empty: the user's XDG data directory
     bool echoLog = true;           // debug log lines to stderr (Parse: desktop, or --log-stderr)
     int frames = 0;                // > 0: Run ends after this many frames (headless benchmarks)
+    ServerAddress server = DefaultServer();  // the ranking server; the client appends the script path
+    bool offline = false;                    // --offline: the network counts as unreachable
+
+    // Where the play command starts the local ranking server.
+    static ServerAddress DefaultServer() { return {"http", "127.0.0.1", 8080}; }
 
     // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR
-    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr.
+    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr --server http[s]://HOST[:PORT] --offline.
     // Unknown flags: false with a message in `error`.
     static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
 };

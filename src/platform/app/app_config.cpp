@@ -11,7 +11,8 @@ namespace {
 
 const char* kUsage =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
-    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]";
+    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
+    "               [--server http[s]://HOST[:PORT]] [--offline]";
 
 template <class T>
 bool ParseNumber(std::string_view s, T& out) {
@@ -100,6 +101,16 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
                 return false;
             }
             out.dataDir = std::string(v);
+        } else if (flag == "--offline") {
+            out.offline = true;
+        } else if (flag == "--server") {
+            if (!value(v)) return false;
+            auto server = ServerAddress::Parse(v);
+            if (!server) {
+                error = "--server wants http[s]://HOST[:PORT], not \"" + std::string(v) + "\"";
+                return false;
+            }
+            out.server = *server;
         } else if (flag == "--help" || flag == "-h") {
             error = kUsage;
             return false;

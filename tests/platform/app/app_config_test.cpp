@@ -65,4 +65,20 @@ TEST(AppConfigTest, RejectsBadFlagsWithAMessage) {
     }
 }
 
+TEST(AppConfigTest, ServerDefaultsToTheLocalOneAndOfflineIsOff) {
+    AppConfig c;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, c, error));
+    EXPECT_EQ(c.server.ToString(), "http://127.0.0.1:8080") << "where the play command starts its server";
+    EXPECT_FALSE(c.offline);
+    ASSERT_TRUE(ParseArgs({"--server", "https://rank.example.org:8443/", "--offline"}, c, error)) << error;
+    EXPECT_EQ(c.server.ToString(), "https://rank.example.org:8443");
+    EXPECT_TRUE(c.offline);
+    for (const char* bad : {"127.0.0.1:8080", "http://host/path"}) {
+        EXPECT_FALSE(ParseArgs({"--server", bad}, c, error)) << bad;
+        EXPECT_NE(error.find("--server"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(ParseArgs({"--server"}, c, error));
+}
+
 }  // namespace
