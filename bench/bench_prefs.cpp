@@ -6,9 +6,13 @@
 #include <string>
 
 #include "bench_store.h"
+#include "core/common_data_mng.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
+#include "core/score_records.h"
+#include "gameplay/stage_display_mng.h"
 #include "platform/scene/log.h"
+#include "platform/scene/scene.h"
 #include "platform/storage/prefs_store.h"
 
 namespace {
@@ -80,6 +84,35 @@ void BM_Open(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the end of a round stores: the counted and checked unlock record, the
+// best score and a record map at its full hundred entries, as the stage's game
+// over runs it (a round that does not beat the best, as most do).
+void BM_RoundEndSave(benchmark::State& state) {
+    BenchStore disk("round-end");
+    if (!disk.onDisk) state.SkipWithError("no store on disk");
+    state.SetLabel(disk.store.DurabilityMode());
+    Scene::Get().Clear();
+    auto* data = Scene::Get().CreateObject("CommonDataMng")->AddComponent<CommonDataMng>();
+    DateTime now = DateTime::FromCivil(2026, 12, 1, 12, 0, 0);
+    Clock::SetFixedNow(now);
+    for (uint32_t i = 0; i < ScoreRecords::MAX_ENTRIES; ++i)
+        data->myScoreRecordDic.Set(int32_t(i), {now.AddDays(-2), 500 + i});
+    data->bestScore = 9000;
+    SaveMng::Save(Consts::SAVE_BEST_SCORE, data->bestScore);
+    SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, data->myScoreRecordDic);
+    SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
+    auto* stage = Scene::Get().CreateObject("Stage")->AddComponent<StageDisplayMng>();
+    while (stage->Score() < 1200) stage->UpdateScore(Consts::FruitsType::Watermelon);
+    for (auto _ : state) {
+        stage->UpdateUnlockInfo();
+        stage->SaveData();
+    }
+    state.SetItemsProcessed(state.iterations());
+    Scene::Get().Clear();
+    Clock::ClearFixedNow();
+}
+BENCHMARK(BM_RoundEndSave)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
