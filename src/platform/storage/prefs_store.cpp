@@ -6,10 +6,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -57,6 +62,83 @@ public:
 private:
     int _fd;
 };
+
+// The store's file system: the platform's own, with a switch that makes every
+// write fail as a full disk does, so tests can starve the real thing.
+namespace disk {
+
+constexpr const char* VFS_NAME = "orchard";
+std::atomic<bool> gFull{false};
+sqlite3_vfs* gBase = nullptr;
+sqlite3_vfs gVfs;
+
+// The platform hands out a few kinds of file; each gets a copy of its methods
+// with our write in front.
+struct Methods {
+    const sqlite3_io_methods* base;
+    sqlite3_io_methods mine;
+};
+std::mutex gMethodsMutex;
+std::vector<std::unique_ptr<Methods>> gMethods;
+
+const sqlite3_io_methods* BaseOf(const sqlite3_io_methods* mine) {
+    std::lock_guard lock(gMethodsMutex);
+    for (const auto& m : gMethods)
+        if (&m->mine == mine) return m->base;
+    return nullptr;
+}
+
+int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
+    if (gFull.load(std::memory_order_relaxed)) return SQLITE_FULL;
+    return BaseOf(f->pMethods)->xWrite(f, data, n, offset);
+}
+
+const sqlite3_io_methods* Wrap(const sqlite3_io_methods* base) {
+    std::lock_guard lock(gMethodsMutex);
+    for (const auto& m : gMethods)
+        if (m->base == base) return &m->mine;
+    auto m = std::make_unique<Methods>(Methods{base, *base});
+    m->mine.xWrite = &Write;
+    gMethods.push_back(std::move(m));
+    return &gMethods.back()->mine;
+}
+
+int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    int rc = gBase->xOpen(gBase, name, f, flags, outFlags);
+    if (f->pMethods) f->pMethods = Wrap(f->pMethods);
+    return rc;
+}
+
+const char* Vfs() {
+    static const bool registered = [] {
+        gBase = sqlite3_vfs_find(nullptr);
+        if (!gBase) return false;
+        gVfs = *gBase;
+        gVfs.zName = VFS_NAME;
+        gVfs.pNext = nullptr;
+        gVfs.xOpen = &Open;
+        return sqlite3_vfs_register(&gVfs, 0) == SQLITE_OK;
+    }();
+    return registered ? VFS_NAME : nullptr;
+}
+
+}  // namespace disk
+
+// Every store we write starts with SQLite's header; a file at the store's path
+// without it (an empty one included) was not written by us, and SQLite would
+// silently take it for a new database.
+bool HasDatabaseHeader(const std::string& file, std::string& why) {
+    static constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
+    char head[sizeof kMagic] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head, sizeof head);
+    if (in.gcount() == std::streamsize(sizeof head) && std::memcmp(head, kMagic, sizeof head) == 0)
+        return true;
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    why = "not a database: " + (ec ? std::string("unreadable") : std::to_string(size) + " bytes");
+    return false;
+}
 
 std::string LocalStamp() {
     std::time_t t = std::time(nullptr);
@@ -111,6 +193,8 @@ struct PrefsStore::Impl {
     std::string path;  // empty in memory
     Stmt set, get, has, deleteAll, keys;
     std::string lastError;
+    int transactionDepth = 0;
+    bool transactionFailed = false;
 
     ~Impl() { Close(); }
 
@@ -163,7 +247,11 @@ struct PrefsStore::Impl {
     OpenResult Connect(const std::string& file) {
         Close();
         OpenResult kind = OpenResult::Ok;
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        bool onDisk = file != ":memory:";
+        std::error_code ec;
+        bool existed = onDisk && fs::exists(file, ec);
+        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 onDisk ? disk::Vfs() : nullptr);
         if (rc != SQLITE_OK) {
             Fail(rc, kind);
             Close();
@@ -178,7 +266,6 @@ struct PrefsStore::Impl {
         }
         // Checks first and changes after, so that a file we are going to move
         // aside reaches its new name exactly as we found it.
-        bool onDisk = file != ":memory:";
         std::string check;
         if (onDisk && (rc = Exec("PRAGMA quick_check", &check)) != SQLITE_OK) {
             Fail(rc, kind);
@@ -187,6 +274,22 @@ struct PrefsStore::Impl {
         }
         if (onDisk && check != "ok") {
             lastError = "quick_check: " + check;
+            Close();
+            return OpenResult::Damaged;
+        }
+        // Our first opening creates the table in the file's first write, so a
+        // database found without it is someone else's.
+        std::string ours, objects;
+        if (onDisk && existed &&
+            ((rc = Exec("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                        &ours)) != SQLITE_OK ||
+             (rc = Exec("SELECT count(*) FROM sqlite_master", &objects)) != SQLITE_OK)) {
+            Fail(rc, kind);
+            Close();
+            return kind;
+        }
+        if (onDisk && existed && ours == "0") {
+            lastError = "a database without the prefs table (" + objects + " other objects)";
             Close();
             return OpenResult::Damaged;
         }
@@ -229,7 +332,10 @@ struct PrefsStore::Impl {
             lastError = ec.message();
             return false;
         }
-        if (fs::exists(file + "-wal", ec)) fs::rename(file + "-wal", movedTo + "-wal", ec);
+        // A journal left beside an empty file would be deleted by the next
+        // opening, and it may hold the only copy of the last writes.
+        for (const char* companion : {"-wal", "-journal"})
+            if (fs::exists(file + companion, ec)) fs::rename(file + companion, movedTo + companion, ec);
         fs::remove(file + "-shm", ec);
         return true;
     }
@@ -280,12 +386,17 @@ struct PrefsStore::Impl {
         if (ec) lastError = ec.message();
         std::optional<DirLock> lock;
         if (!ec) lock.emplace(dir);
-        OpenResult r = ec ? OpenResult::Unusable : ConnectPatiently(file);
+        std::string notOurs;
+        OpenResult r = ec ? OpenResult::Unusable
+                       : fs::is_regular_file(file, ec) && !HasDatabaseHeader(file, notOurs)
+                           ? OpenResult::Damaged
+                           : ConnectPatiently(file);
+        if (!notOurs.empty()) lastError = notOurs;
         if (r == OpenResult::Damaged) {
             std::string reason = lastError, movedTo;
             if (MoveAside(file, movedTo)) {
-                Debug::Log("PrefsStore: " + file + " is damaged (" + reason + "); moved it to " + movedTo +
-                           " and started an empty store");
+                Debug::Log("PrefsStore: " + file + " is damaged or not a preferences store (" + reason +
+                           "); moved it to " + movedTo + " and started an empty store");
                 r = ConnectPatiently(file);
             } else {
                 r = OpenResult::Unusable;
@@ -306,20 +417,22 @@ struct PrefsStore::Impl {
     }
 
     // Runs one write; a store found damaged mid-run is replaced and the write
-    // retried once, so the value the game just saved is not lost.
+    // retried once, so the value the game just saved is not lost. Inside a
+    // transaction a failed write fails the whole transaction instead.
     template <class Bind>
-    void Run(Stmt& stmt, const char* what, Bind bind) {
+    bool Run(Stmt& stmt, const char* what, Bind bind) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!stmt) break;
             sqlite3_stmt* s = stmt.Use();
             bind(s);
             int rc = sqlite3_step(s);
             sqlite3_reset(s);
-            if (rc == SQLITE_DONE) return;
+            if (rc == SQLITE_DONE) return true;
             std::string msg = sqlite3_errmsg(db);
-            if (!IsDamageCode(rc) || path.empty() || attempt > 0) {
+            if (!IsDamageCode(rc) || path.empty() || attempt > 0 || transactionDepth > 0) {
                 Debug::LogError(std::string("PrefsStore: ") + what + " failed: " + msg);
-                return;
+                transactionFailed = transactionDepth > 0;
+                return false;
             }
             lastError = msg;
             std::string dir = fs::path(path).parent_path().string();
@@ -331,13 +444,42 @@ struct PrefsStore::Impl {
                            " and started an empty store");
             OpenDir(dir);
         }
+        return false;
     }
 
-    void Write(std::string_view key, std::string_view value) {
-        Run(set, "write", [&](sqlite3_stmt* s) {
+    bool Write(std::string_view key, std::string_view value) {
+        return Run(set, "write", [&](sqlite3_stmt* s) {
             BindText(s, 1, key);
             BindText(s, 2, value);
         });
+    }
+
+    bool Transaction(const std::function<bool()>& body) {
+        if (transactionDepth > 0) {
+            ++transactionDepth;
+            bool ok = body();
+            --transactionDepth;
+            if (!ok) transactionFailed = true;
+            return ok && !transactionFailed;
+        }
+        if (!db) return false;
+        // IMMEDIATE takes the write lock at once: a copy that read first and
+        // locked later could find its reads stale.
+        if (int rc = Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+            Debug::LogError(std::string("PrefsStore: transaction could not start: ") + sqlite3_errmsg(db));
+            return false;
+        }
+        transactionDepth = 1;
+        transactionFailed = false;
+        bool ok = body() && !transactionFailed;
+        transactionDepth = 0;
+        if (ok) {
+            if (Exec("COMMIT") == SQLITE_OK) return true;
+            Debug::LogError(std::string("PrefsStore: commit failed: ") + sqlite3_errmsg(db));
+        }
+        // A failed commit may already have rolled back.
+        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+        return false;
     }
 };
 
@@ -353,8 +495,8 @@ void PrefsStore::OpenInMemory() {
     _impl->ConnectMemory();
 }
 
-void PrefsStore::SetString(std::string_view key, std::string_view value) {
-    _impl->Write(key, value);
+bool PrefsStore::SetString(std::string_view key, std::string_view value) {
+    return _impl->Write(key, value);
 }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -378,8 +520,19 @@ bool PrefsStore::HasKey(std::string_view key) const {
     return found;
 }
 
-void PrefsStore::DeleteAll() {
-    _impl->Run(_impl->deleteAll, "delete-all", [](sqlite3_stmt*) {});
+bool PrefsStore::DeleteAll() {
+    return _impl->Run(_impl->deleteAll, "delete-all", [](sqlite3_stmt*) {});
+}
+
+bool PrefsStore::Transaction(const std::function<bool()>& body) {
+    return _impl->Transaction(body);
+}
+bool PrefsStore::InTransaction() const {
+    return _impl->transactionDepth > 0;
+}
+
+void PrefsStore::SimulateFullDisk(bool full) {
+    disk::gFull = full;
 }
 
 std::vector<std::string> PrefsStore::Keys() const {

@@ -6,13 +6,17 @@
 // Contracts:
 // - Every write is on disk when the call returns (WAL, synchronous=FULL).
 // - Several processes may hold the same file open; each write is one atomic
-//   statement that waits up to BUSY_TIMEOUT_MS for the others.
-// - A file that is not a database or fails its check is renamed to
-//   `prefs.sqlite3.corrupt-<yyyyMMdd-HHmmss>` (with its WAL) and replaced by an
-//   empty store; a place that cannot be written at all gives an in-memory
-//   store seeded with whatever could still be read. Both write a log line;
-//   none of these ever fails the caller.
+//   statement that waits up to BUSY_TIMEOUT_MS for the others, and
+//   Transaction makes a read-modify-write atomic against the other copies.
+// - Any file at the path that is not our store (not a database, of any length
+//   down to 0 bytes; a database without our table; one that fails its check)
+//   is renamed to `prefs.sqlite3.corrupt-<yyyyMMdd-HHmmss>` (with its WAL),
+//   byte for byte as found, and replaced by an empty store; a place that
+//   cannot be written at all gives an in-memory store seeded with whatever
+//   could still be read. Both write a log line; none of these ever fails the
+//   caller.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,11 +38,20 @@ public:
     bool Open(const std::string& dir);
     void OpenInMemory();
 
-    void SetString(std::string_view key, std::string_view value);
+    // False, with a log line, when the value could not be stored.
+    bool SetString(std::string_view key, std::string_view value);
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     bool HasKey(std::string_view key) const;
-    void DeleteAll();
+    bool DeleteAll();
     std::vector<std::string> Keys() const;  // sorted
+
+    // Runs `body` as one write transaction: another copy's writes wait until
+    // it ends, so what it reads is still what is stored when its own writes
+    // land. Commits when `body` returns true and every write in it worked;
+    // otherwise nothing of it is stored. Returns whether it committed. A
+    // Transaction inside `body` joins the outer one.
+    bool Transaction(const std::function<bool()>& body);
+    bool InTransaction() const;
 
     bool IsPersistent() const;
     const std::string& Path() const;  // empty when in memory
@@ -49,6 +62,10 @@ public:
     // a process-wide in-memory store, so nothing touches the disk by accident.
     static PrefsStore& Current();
     static void SetCurrent(PrefsStore* store);  // nullptr restores the in-memory one
+
+    // Tests: from now on every write to a store file fails at the file system
+    // as on a full disk, for stores opened after the call too.
+    static void SimulateFullDisk(bool full);
 
 private:
     struct Impl;

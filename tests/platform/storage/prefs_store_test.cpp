@@ -194,6 +194,20 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndReplaced) {
              std::string cmd = "sqlite3 '" + File() + "' 'CREATE TABLE prefs(id INTEGER, blob BLOB)'";
              ASSERT_EQ(std::system(cmd.c_str()), 0);
          }},
+        {"someone else's database",
+         [&] {
+             std::string cmd =
+                 "sqlite3 '" + File() + "' 'CREATE TABLE scores(n INTEGER); INSERT INTO scores VALUES(7)'";
+             ASSERT_EQ(std::system(cmd.c_str()), 0);
+         }},
+        // SQLite itself takes files this short for a new database and writes over them.
+        {"empty", [&] { Spit(File(), ""); }},
+        {"one byte", [&] { Spit(File(), "S"); }},
+        {"store cut to its first byte",
+         [&] {
+             makeStore();
+             fs::resize_file(File(), 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +220,8 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndReplaced) {
         PrefsStore store;
         ASSERT_TRUE(store.Open(dir));
         auto lines = Debug::TakeLines();
-        EXPECT_TRUE(LogHas(lines, "is damaged")) << (lines.empty() ? "" : lines[0]);
+        EXPECT_TRUE(LogHas(lines, "is damaged or not a preferences store"))
+            << (lines.empty() ? "" : lines[0]);
         auto moved = MovedAside();
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_TRUE(Slurp(moved[0]) == original);  // kept, unchanged, for whoever wants to look
@@ -218,6 +233,111 @@ TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndReplaced) {
         EXPECT_EQ(again.GetString("fresh"), "yes");
         EXPECT_EQ(MovedAside().size(), 1u);
     }
+}
+
+TEST_F(PrefsStoreTest, EmptiedStoreGoesAsideWithItsWal) {
+    // Killed with its last writes still only in the WAL, then the file emptied:
+    // opening it as it is would delete that WAL.
+    pid_t pid = Spawn([&] {
+        PrefsStore store;
+        store.Open(dir);
+        store.SetString("best", "1270");
+        kill(getpid(), SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(Wait(pid)));
+    ASSERT_TRUE(fs::exists(File() + "-wal"));
+    std::string wal = Slurp(File() + "-wal");
+    fs::resize_file(File(), 0);
+
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir));
+    EXPECT_TRUE(LogHas(Debug::TakeLines(), "not a database: 0 bytes"));
+    EXPECT_TRUE(store.Keys().empty());
+    auto moved = MovedAside();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(fs::file_size(moved[0]), 0u);
+    EXPECT_TRUE(Slurp(moved[0].string() + "-wal") == wal);
+}
+
+TEST_F(PrefsStoreTest, TransactionCommitsAllOrNothing) {
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir));
+    store.SetString("kept", "old");
+
+    EXPECT_FALSE(store.Transaction([&] {
+        store.SetString("kept", "new");
+        EXPECT_EQ(store.GetString("kept"), "new");  // its own writes are visible inside
+        return false;
+    }));
+    EXPECT_EQ(store.GetString("kept"), "old");
+
+    // Inner transactions join the outer one: its failure undoes theirs.
+    EXPECT_FALSE(store.Transaction([&] {
+        EXPECT_TRUE(store.Transaction([&] { return store.SetString("inner", "1"); }));
+        EXPECT_TRUE(store.InTransaction());
+        return false;
+    }));
+    EXPECT_FALSE(store.HasKey("inner"));
+    EXPECT_FALSE(store.InTransaction());
+
+    EXPECT_TRUE(store.Transaction([&] { return store.SetString("a", "1") && store.SetString("b", "2"); }));
+    PrefsStore other;
+    ASSERT_TRUE(other.Open(dir));
+    EXPECT_EQ(other.GetString("a"), "1");
+    EXPECT_EQ(other.GetString("b"), "2");
+}
+
+TEST_F(PrefsStoreTest, FullDiskFailsTheWriteAndTheWholeTransaction) {
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir));
+    store.SetString("best", "100");
+    Debug::TakeLines();
+
+    PrefsStore::SimulateFullDisk(true);
+    EXPECT_FALSE(store.SetString("best", "200"));
+    EXPECT_FALSE(
+        store.Transaction([&] { return store.SetString("best", "300") && store.SetString("list", "x"); }));
+    PrefsStore::SimulateFullDisk(false);
+    EXPECT_TRUE(LogHas(Debug::TakeLines(), "database or disk is full"));
+
+    EXPECT_EQ(store.GetString("best"), "100");
+    EXPECT_FALSE(store.HasKey("list"));
+    EXPECT_TRUE(MovedAside().empty());  // a full disk is no damage
+    EXPECT_TRUE(store.SetString("best", "200"));
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(dir));
+    EXPECT_EQ(reopened.GetString("best"), "200");
+}
+
+TEST_F(PrefsStoreTest, TransactionsOfCopiesDoNotLoseEachOthersUpdates) {
+    // Each copy adds to a stored count by reading and writing it back: the
+    // shape of every merge the game does with what another copy stored.
+    constexpr int kCopies = 3, kAdds = 100;
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(dir));
+        store.SetString("count", "0");
+    }
+    std::vector<pid_t> pids;
+    for (int c = 0; c < kCopies; ++c)
+        pids.push_back(Spawn([&] {
+            PrefsStore store;
+            if (!store.Open(dir)) _exit(2);
+            for (int i = 0; i < kAdds; ++i)
+                if (!store.Transaction([&] {
+                        int n = std::stoi(store.GetString("count", "0"));
+                        return store.SetString("count", std::to_string(n + 1));
+                    }))
+                    _exit(3);
+        }));
+    for (pid_t pid : pids) {
+        int status = Wait(pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir));
+    EXPECT_EQ(store.GetString("count"), std::to_string(kCopies * kAdds));
 }
 
 TEST_F(PrefsStoreTest, PlaceThatCannotBeWrittenFallsBackToMemory) {
