@@ -1,0 +1,83 @@
+#include "options.h"
+
+#include <cstdlib>
+
+#include "protocol/wire.h"
+
+const char* const USAGE =
+    "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
+    "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n";
+
+std::string DefaultSqlitePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : std::string(home && *home ? home : ".") + "/.local/share";
+    return base + "/orchard-rankd/rank.db";
+}
+
+std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, std::string& error,
+                                          bool& help) {
+    ServerOptions o;
+    help = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            help = true;
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;
+            return std::nullopt;
+        }
+        const std::string& v = args[++i];
+        if (a == "--listen") {
+            size_t colon = v.rfind(':');
+            auto port = colon == std::string::npos ? std::nullopt : Wire::ParseId(v.substr(colon + 1));
+            if (!port || *port > 65535 || colon == 0) {
+                error = "--listen wants HOST:PORT, got " + v;
+                return std::nullopt;
+            }
+            o.host = v.substr(0, colon);
+            o.port = int(*port);
+        } else if (a == "--db") {
+            if (v.rfind("sqlite:", 0) != 0 && v.rfind("postgresql://", 0) != 0 &&
+                v.rfind("postgres://", 0) != 0) {
+                error = "--db wants sqlite:PATH or postgresql://...";
+                return std::nullopt;
+            }
+            o.db = v;
+        } else if (a == "--redis") {
+            if (v.rfind("redis://", 0) != 0) {
+                error = "--redis wants redis://HOST:PORT";
+                return std::nullopt;
+            }
+            o.redis = v;
+        } else if (a == "--tz") {
+            o.tz = v;
+        } else if (a == "--rate-limit" || a == "--threads") {
+            auto n = Wire::ParseId(v);
+            if (!n || (a == "--threads" && (*n == 0 || *n > 1024))) {
+                error = a + " wants a number, got " + v;
+                return std::nullopt;
+            }
+            if (a == "--threads")
+                o.threads = int(*n);
+            else
+                o.rateLimit = *n;
+        } else {
+            error = "unknown argument " + a;
+            return std::nullopt;
+        }
+    }
+    if (o.db.empty()) o.db = "sqlite:" + DefaultSqlitePath();
+    bool pg = o.db.rfind("sqlite:", 0) != 0;
+    if (pg && o.redis.empty()) {
+        error = "--db postgresql://... needs --redis";
+        return std::nullopt;
+    }
+    if (!pg && !o.redis.empty()) {
+        error = "--redis goes with --db postgresql://...";
+        return std::nullopt;
+    }
+    return o;
+}

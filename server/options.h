@@ -1,0 +1,23 @@
+#pragma once
+// orchard-rankd's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string db;     // "sqlite:PATH" or "postgresql://..."; empty = the SQLite file under the XDG data dir
+    std::string redis;  // "redis://[:password@]host[:port][/db]", with PostgreSQL only
+    std::string tz = "UTC";
+    uint32_t rateLimit = 10;
+    int threads = 64;
+};
+
+// nullopt with `error` set on a bad command line; `help` set for --help.
+std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, std::string& error,
+                                          bool& help);
+std::string DefaultSqlitePath();
+extern const char* const USAGE;
