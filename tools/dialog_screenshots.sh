@@ -1,35 +1,93 @@
 #!/usr/bin/env bash
-# Pictures of the pause, help and message dialogs in English and Japanese for
-# docs/: the pause, help and quit confirmation over a real round (automation
-# channel), the one-button message from the dialog rendering test.
-# Usage: tools/dialog_screenshots.sh [build-dir]   (needs ImageMagick's convert)
+# Pictures of the pause, help, message, quit confirmation and game end dialogs
+# in any of the game's languages: the pause, help, quit confirmation and game
+# end over a real round (automation channel), the one-button message from the
+# dialog rendering test. Labels that do not fit their boxes are listed.
+#
+# Usage: tools/dialog_screenshots.sh [-o DIR] [build-dir] [code ... | all]
+#   codes default to "en ja"; "all" is the twenty languages. Pictures go to
+#   DIR (default docs/) as dialogs_<code>.png and game_end_<code>.png.
+# Needs ImageMagick's convert and the sqlite3 tool (the language is stored as
+# a player's earlier choice in a fresh data directory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+out="$root/docs"
+if [ "${1:-}" = "-o" ]; then
+  out="$2"
+  shift 2
+fi
+build="$root/build"
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+  build="$1"
+  shift
+fi
+langs=("$@")
+[ ${#langs[@]} -eq 0 ] && langs=(en ja)
+[ "${langs[*]}" = all ] && langs=(en ru zh-Hans zh-Hant pt es de fr it pl th vi id ja ko sv no fi nl tr)
+for tool in convert sqlite3; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 1; }
+done
 shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
+mkdir -p "$out"
 
-for lang in en ja; do
-  data="$shots/data-$lang"
+# One round per language through the automation channel.
+shoot_round() {
+  local lang="$1" data="$shots/data-$1" reply y drop=0
   mkdir -p "$data"
-  printf '%s\n' \
-    '{"cmd":"frames","n":40}' \
-    '{"cmd":"click","name":"buttonPause"}' '{"cmd":"frames","n":5}' \
-    "{\"cmd\":\"screenshot\",\"file\":\"$shots/pause_$lang.png\"}" \
-    '{"cmd":"click","name":"helpCustomButton"}' '{"cmd":"frames","n":5}' \
-    "{\"cmd\":\"screenshot\",\"file\":\"$shots/help_$lang.png\"}" \
-    '{"cmd":"click","name":"closeCustomButton"}' \
-    '{"cmd":"key","key":"escape"}' '{"cmd":"frames","n":5}' \
-    "{\"cmd\":\"screenshot\",\"file\":\"$shots/confirm_$lang.png\"}" \
-    '{"cmd":"quit"}' |
-    LANG="$([ "$lang" = ja ] && echo ja_JP.UTF-8 || echo en_US.UTF-8)" \
-      "$build/orchard" --headless --automation --seed 1 --size 540x1320 --data-dir "$data" >/dev/null
-done
-ORCHARD_SCREENSHOT_DIR="$shots" "$build/tests/test_menu" --gtest_filter='DialogScreenshots.*' >/dev/null
+  sqlite3 "$data/prefs.sqlite3" "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    INSERT OR REPLACE INTO prefs VALUES('save_language', '$lang');"
+  coproc GAME { "$build/orchard" --headless --automation --seed 9 --size 540x1320 \
+    --now "2024/05/01 10:00:00" --data-dir "$data" 2>/dev/null; }
+  ask() {
+    printf '%s\n' "$1" >&"${GAME[1]}"
+    IFS= read -r reply <&"${GAME[0]}"
+  }
+  ask '{"cmd":"frames","n":40}'
+  ask '{"cmd":"click","name":"buttonPause"}'
+  ask '{"cmd":"frames","n":5}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/pause_$lang.png\"}"
+  ask '{"cmd":"click","name":"helpCustomButton"}'
+  ask '{"cmd":"frames","n":5}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/help_$lang.png\"}"
+  ask '{"cmd":"click","name":"closeCustomButton"}'
+  ask '{"cmd":"key","key":"escape"}'
+  ask '{"cmd":"frames","n":5}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/confirm_$lang.png\"}"
+  ask '{"cmd":"click","name":"cancelCustomButton"}'
+  ask '{"cmd":"click","name":"continueCustomButton"}'
+  ask '{"cmd":"frames","n":5}'
 
-mkdir -p "$root/docs"
-for lang in en ja; do
+  # Drops across the box until the round ends in its dialog.
+  ask '{"cmd":"get","name":"DinosaurRotation"}'
+  y="$(sed -E 's/.*"screen_y":([0-9.]+).*/\1/' <<<"$reply")"
+  while [ $drop -lt 600 ]; do
+    local x=$((40 + (drop * 397) % 460))
+    ask "{\"cmd\":\"touch\",\"phase\":\"down\",\"x\":270,\"y\":$y}"
+    ask '{"cmd":"frames","n":1}'
+    ask "{\"cmd\":\"touch\",\"phase\":\"move\",\"x\":$x,\"y\":$y}"
+    ask '{"cmd":"frames","n":2}'
+    ask "{\"cmd\":\"touch\",\"phase\":\"up\",\"x\":$x,\"y\":$y}"
+    ask '{"cmd":"frames","n":45}'
+    ask '{"cmd":"get","name":"GameEndDialogMng"}'
+    [[ $reply == *'"active":true'* ]] && break
+    drop=$((drop + 1))
+  done
+  ask '{"cmd":"frames","n":20}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/game_end_$lang.png\"}"
+  ask '{"cmd":"log"}'
+  grep -o 'label [^"]*does not fit its box[^"]*\\"[^\\]*' <<<"$reply" | sed "s/^/$lang: /" || true
+  ask '{"cmd":"quit"}'
+  wait "$GAME_PID" 2>/dev/null || true
+}
+
+for lang in "${langs[@]}"; do shoot_round "$lang"; done
+ORCHARD_SCREENSHOT_DIR="$shots" ORCHARD_SCREENSHOT_LOCALES="${langs[*]}" \
+  "$build/tests/test_menu" --gtest_filter='DialogScreenshots.*' >/dev/null
+
+for lang in "${langs[@]}"; do
   convert "$shots/pause_$lang.png" "$shots/help_$lang.png" "$shots/dialog_message_$lang.png" \
-    "$shots/confirm_$lang.png" -resize 50% +append "$root/docs/dialogs_$lang.png"
+    "$shots/confirm_$lang.png" -resize 50% +append "$out/dialogs_$lang.png"
+  cp "$shots/game_end_$lang.png" "$out/game_end_$lang.png"
 done
-echo "wrote docs/dialogs_en.png and docs/dialogs_ja.png"
+echo "wrote dialogs_<code>.png and game_end_<code>.png for ${langs[*]} in $out"

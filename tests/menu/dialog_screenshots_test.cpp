@@ -1,12 +1,15 @@
 // Renders the pause, help and message dialogs with the real renderer in
 // English and Japanese. With ORCHARD_SCREENSHOT_DIR set, the pictures are kept
-// there (the README's pictures come from this).
+// there (the README's pictures come from this); ORCHARD_SCREENSHOT_LOCALES
+// ("de fi th") renders other languages instead.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/render/image_stats.h"
@@ -40,7 +43,13 @@ TEST(DialogScreenshots, EveryDialogRendersInEnglishAndJapanese) {
                           {"help", Consts::DialogType::Help, nullptr},
                           {"message", Consts::DialogType::Message, "NotConnectNetwork"},
                           {"message2", Consts::DialogType::Message2, "ConfirmQuitApp"}};
-    for (const char* locale : {"en", "ja"}) {
+    std::vector<std::string> locales = {"en", "ja"};
+    if (const char* asked = std::getenv("ORCHARD_SCREENSHOT_LOCALES")) {
+        locales.clear();
+        std::istringstream words(asked);
+        for (std::string code; words >> code;) locales.push_back(code);
+    }
+    for (const std::string& locale : locales) {
         Localization::Reset();
         Localization::SetLocale(locale);
         for (const Shot& shot : shots) {

@@ -28,6 +28,7 @@ bool SavePng(const std::string& path);
 // The last drawn frame as RGBA bytes, top row first (what SavePng writes).
 bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 void Shutdown();
+
 bool isHeadless();
 bool isOpen();  // between a successful Init and Shutdown
 

@@ -339,6 +339,7 @@ struct Line {
     size_t paragraph;
     size_t begin, end;
     int width;
+    bool splitsWord = false;  // forced inside a word of a script that spaces its words
 };
 
 size_t TrimSpacesBack(const Paragraph& p, size_t begin, size_t end) {
@@ -350,6 +351,26 @@ size_t TrimSpacesBack(const Paragraph& p, size_t begin, size_t end) {
         end = k;
     }
     return end;
+}
+
+bool IsWordChar(char32_t c) {
+    const char* script = ScriptOf(c);
+    return (c >= '0' && c <= '9') || std::strcmp(script, "Latn") == 0 || std::strcmp(script, "Cyrl") == 0 ||
+           std::strcmp(script, "Grek") == 0;
+}
+
+// True when a line starting at byte `at` cuts a Latin, Cyrillic or Greek word
+// (or a number) in two. Thai and CJK lines are cut between clusters by design.
+bool SplitsWord(const Paragraph& p, size_t at) {
+    char32_t before = 0, after = 0;
+    for (const Codepoint& c : p.cps) {
+        if (c.begin >= at) {
+            after = c.cp;
+            break;
+        }
+        if (!IsMark(c.cp)) before = c.cp;
+    }
+    return before && after && IsWordChar(before) && IsWordChar(after);
 }
 
 size_t SkipSpaces(const Paragraph& p, size_t at) {
@@ -394,6 +415,7 @@ void BreakParagraph(const Paragraph& p, size_t index, Measurer& m, int maxWidth,
             return {best, bestWidth};
         };
         auto [b, w] = furthest(p.breaks);
+        bool forced = b == 0;
         if (b == 0) std::tie(b, w) = furthest(p.clusters);
         if (b == 0) {
             auto next = std::upper_bound(p.clusters.begin(), p.clusters.end(), start);
@@ -401,7 +423,7 @@ void BreakParagraph(const Paragraph& p, size_t index, Measurer& m, int maxWidth,
             w = m.Width(start, b);
         }
         size_t e = TrimSpacesBack(p, start, b);
-        lines.push_back({index, start, e, e == b ? w : m.Width(start, e)});
+        lines.push_back({index, start, e, e == b ? w : m.Width(start, e), forced && SplitsWord(p, b)});
         start = SkipSpaces(p, b);
     }
 }
@@ -410,6 +432,7 @@ struct Layout {
     std::vector<Line> lines;
     Metrics metrics;
     int width = 0, height = 0;
+    int splitWords = 0;
     bool ok = true;
 };
 
@@ -432,7 +455,10 @@ Layout LayOut(const std::vector<Paragraph>& paragraphs, int px, int maxWidth) {
         }
     Metrics& mt = out.metrics;
     mt.lineSkip = std::max(mt.lineSkip, mt.ascent + mt.descent);
-    for (const Line& l : out.lines) out.width = std::max(out.width, l.width);
+    for (const Line& l : out.lines) {
+        out.width = std::max(out.width, l.width);
+        out.splitWords += l.splitsWord;
+    }
     out.height = out.lines.empty() ? 0 : int(out.lines.size() - 1) * mt.lineSkip + mt.ascent + mt.descent;
     return out;
 }
@@ -517,6 +543,22 @@ std::string PrimaryFace(const std::string& locale, bool bold) {
     return name;
 }
 
+std::vector<char32_t> Uncovered(const std::string& text, const std::string& locale) {
+    std::vector<char32_t> out;
+    if (!Available()) return out;
+    for (const Codepoint& c : DecodeUtf8(text)) {
+        if (c.cp < 0x20 || std::find(out.begin(), out.end(), c.cp) != out.end()) continue;
+        for (bool bold : {false, true}) {
+            Face own = Chain(locale, bold)[0], latin{Family::Latin, bold, 0};
+            if (!Provides(own, c.cp) && !Provides(latin, c.cp)) {
+                out.push_back(c.cp);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 TextImage Render(const TextRequest& req) {
     TextImage img;
     if (!Available() || req.pixelSize <= 0) return img;
@@ -535,31 +577,45 @@ TextImage Render(const TextRequest& req) {
     }
 
     int maxWidth = req.wrap ? req.boxWidth : 0;
-    auto fits = [&](const Layout& l) {
+    auto inBox = [&](const Layout& l) {
         return (req.boxWidth <= 0 || l.width <= req.boxWidth) &&
                (req.boxHeight <= 0 || l.height <= req.boxHeight);
     };
-    int px = req.pixelSize;
-    Layout layout = LayOut(paragraphs, px, maxWidth);
-    if (req.shrinkToFit && !fits(layout)) {
-        int lo = std::max(1, (req.pixelSize + 1) / 2), hi = req.pixelSize - 1;
-        Layout best = LayOut(paragraphs, lo, maxWidth);
-        int bestPx = lo;
+    // A word cut in two reads as a clipped label: shrinking comes first, and a
+    // word is cut only when it is too long even at the smallest size.
+    auto whole = [&](const Layout& l) { return inBox(l) && l.splitWords == 0; };
+    // The largest size in [floor, top] whose layout passes `ok`; the floor when none does.
+    auto largest = [&](auto ok, int top, Layout& out) {
+        int lo = std::max(1, (req.pixelSize + 1) / 2), hi = top;
+        out = LayOut(paragraphs, lo, maxWidth);
+        int best = lo;
         while (lo < hi) {
             int mid = (lo + hi + 1) / 2;
             Layout l = LayOut(paragraphs, mid, maxWidth);
-            if (fits(l)) {
-                lo = mid, best = std::move(l), bestPx = mid;
+            if (ok(l)) {
+                lo = mid, best = mid, out = std::move(l);
             } else {
                 hi = mid - 1;
             }
         }
-        px = bestPx;
-        layout = std::move(best);
+        return best;
+    };
+    int px = req.pixelSize;
+    Layout layout = LayOut(paragraphs, px, maxWidth);
+    if (req.shrinkToFit && !whole(layout)) {
+        Layout full = std::move(layout);
+        px = largest(whole, req.pixelSize - 1, layout);
+        if (!whole(layout)) {  // no size keeps every word whole: cut at the largest size that fits
+            if (inBox(full))
+                px = req.pixelSize, layout = std::move(full);
+            else
+                px = largest(inBox, req.pixelSize - 1, layout);
+        }
     }
 
     img.pixelSize = px;
     img.lineCount = int(layout.lines.size());
+    img.splitWords = layout.splitWords;
     img.width = std::max(1, layout.width);
     img.height = std::max(1, layout.height);
     img.fill.assign(size_t(img.width) * img.height, 0);

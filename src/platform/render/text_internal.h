@@ -29,6 +29,7 @@ struct TextImage {
     std::vector<uint8_t> outline;  // alpha, (width + 2 outlinePx) x (height + 2 outlinePx)
     int pixelSize = 0;             // after shrinking
     int lineCount = 0;
+    int splitWords = 0;              // lines that had to cut a word (only when nothing smaller fits)
     int missingGlyphs = 0;           // characters no font provides
     std::vector<std::string> faces;  // faces used, e.g. "NotoSansThai-Regular.ttf"
 };
@@ -40,5 +41,9 @@ bool Available();
 TextImage Render(const TextRequest& request);
 // The face names a locale's labels start with (for logs and tests).
 std::string PrimaryFace(const std::string& locale, bool bold);
+// Characters of `text` that the locale's own faces (its script's face and
+// Noto Sans, which gives Thai its digits and punctuation) lack in regular or
+// bold: a label of that locale would draw them from a foreign face or not at all.
+std::vector<char32_t> Uncovered(const std::string& text, const std::string& locale);
 
 }  // namespace TextEngine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "platform/render/render.h"
 #include "platform/render/sprite_internal.h"
 #include "platform/render/text_internal.h"
+#include "platform/scene/log.h"
 #include "platform/ui/draw_pass.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_internal.h"
@@ -24,6 +26,8 @@ struct CachedText {
     SDL_Texture* fill = nullptr;
     SDL_Texture* outline = nullptr;
     int width = 0, height = 0, outlinePx = 0;
+    int pixelSize = 0, splitWords = 0;
+    bool overflows = false;  // larger than its box even after shrinking
     uint32_t generation = 0;
     int64_t lastUsed = 0;
 };
@@ -35,6 +39,9 @@ struct CachedShape {
     int64_t lastUsed = 0;
 };
 std::map<std::tuple<int, int, int, int>, CachedShape> gShapes;  // w, h, radius, ring width (0: filled)
+
+std::vector<Text::Unfit> gUnfit;     // of the frame being drawn
+std::set<std::string> gUnfitLogged;  // request keys already reported
 
 void Free(const CachedText& t) {
     Gfx::DestroyTexture(t.fill, t.generation);
@@ -52,6 +59,9 @@ const CachedText* TextTexture(const TextRequest& req) {
     if (img.fill.empty()) return nullptr;
     CachedText c;
     c.width = img.width, c.height = img.height, c.outlinePx = img.outlinePx;
+    c.pixelSize = img.pixelSize, c.splitWords = img.splitWords;
+    c.overflows =
+        (req.boxWidth > 0 && img.width > req.boxWidth) || (req.boxHeight > 0 && img.height > req.boxHeight);
     c.fill = Gfx::CreateAlphaTexture(img.fill.data(), img.width, img.height);
     if (!img.outline.empty())
         c.outline = Gfx::CreateAlphaTexture(img.outline.data(), img.width + 2 * img.outlinePx,
@@ -265,6 +275,16 @@ void DrawText(const Text& txt, float groupAlpha, float scale) {
     req.hAlign = HorizontalAlign(txt.alignment);
     const CachedText* tex = TextTexture(req);
     if (!tex) return;
+    if (tex->overflows || tex->splitWords > 0) {
+        // Captions are often called "Text": their parent names them.
+        const GameObject* parent = txt.gameObject().parent();
+        std::string name = (parent ? parent->name + "/" : "") + txt.gameObject().name;
+        gUnfit.push_back({name, txt.text, tex->pixelSize, tex->overflows, tex->splitWords});
+        if (gUnfitLogged.insert(req.CacheKey()).second)
+            Debug::LogWarning("label " + name + " does not fit its box" +
+                              (tex->overflows ? " (spills over)" : " (a word is cut)") + ": \"" + txt.text +
+                              "\"");
+    }
 
     float bw = tex->width / scale, bh = tex->height / scale;
     int h = req.hAlign, v = VerticalAlign(txt.alignment);
@@ -314,6 +334,7 @@ namespace DrawPass {
 
 void DrawFrame() {
     RectTransform::LayoutAll();
+    gUnfit.clear();
     std::vector<Camera*> cams = ActiveCamerasByDepth();
     DrawBackgrounds(cams);
     DrawCanvases(true);
@@ -348,3 +369,7 @@ void Install() {
 }
 
 }  // namespace DrawPass
+
+const std::vector<Text::Unfit>& Text::UnfitLabels() {
+    return gUnfit;
+}

@@ -86,8 +86,12 @@ const std::string& Localization::locale() {
 }
 
 std::string Localization::GetString(std::string_view table, std::string_view key) {
+    return GetStringIn(State().locale, table, key);
+}
+
+std::string Localization::GetStringIn(std::string_view code, std::string_view table, std::string_view key) {
     LocaleState& s = State();
-    if (const std::string* text = Lookup(s.locale, table, key)) return *text;
+    if (const std::string* text = Lookup(std::string(code), table, key)) return *text;
     if (const std::string* text = Lookup(std::string(FALLBACK_LOCALE), table, key)) return *text;
     std::string id = std::string(table) + "/" + std::string(key);
     if (s.reportedMissing.insert(id).second) Debug::LogWarning("no localised text for " + id);
@@ -132,7 +136,9 @@ void LocalizeStringEvent::SetTable(std::string_view t) {
 
 void LocalizeStringEvent::RefreshString() {
     if (_key.empty()) return;
-    if (Text* label = GetComponent<Text>()) label->text = Localization::GetString(table, _key);
+    if (Text* label = GetComponent<Text>())
+        label->text = fixedLocale.empty() ? Localization::GetString(table, _key)
+                                          : Localization::GetStringIn(fixedLocale, table, _key);
 }
 
 void LocalizeStringEvent::OnCreate() {
@@ -144,16 +150,16 @@ void LocalizeStringEvent::OnDestroy() {
     Localization::RemoveLocaleListener(_listener);
 }
 
-void LocalizeFontEvent::Apply() {
+void LocalizedFontEvent::Apply() {
     if (Text* label = GetComponent<Text>())
         label->locale = fixedLocale.empty() ? Localization::locale() : fixedLocale;
 }
 
-void LocalizeFontEvent::OnCreate() {
+void LocalizedFontEvent::OnCreate() {
     _listener = Localization::AddLocaleListener([this] { Apply(); });
     Apply();
 }
 
-void LocalizeFontEvent::OnDestroy() {
+void LocalizedFontEvent::OnDestroy() {
     Localization::RemoveLocaleListener(_listener);
 }

@@ -24,6 +24,8 @@ public:
     static const std::string& locale();
 
     static std::string GetString(std::string_view table, std::string_view key);
+    // The same lookup in a given locale instead of the selected one.
+    static std::string GetStringIn(std::string_view code, std::string_view table, std::string_view key);
     // True when the locale itself (no fallback) has the key.
     static bool Has(std::string_view code, std::string_view table, std::string_view key);
 
@@ -42,6 +44,9 @@ public:
 class LocalizeStringEvent : public Component {
 public:
     std::string table{Localization::DEFAULT_TABLE};
+    // Empty: follow the selected locale. Else always this locale's text (a
+    // language's own name, "LanguageName", on its button in the language list).
+    std::string fixedLocale;
 
     const std::string& key() const { return _key; }
     void SetEntry(std::string_view key);
@@ -58,7 +63,7 @@ private:
 
 // Picks the label's font for the locale's script: the selected locale, or a
 // fixed one (a language's own name shown in its own script).
-class LocalizeFontEvent : public Component {
+class LocalizedFontEvent : public Component {
 public:
     std::string fixedLocale;  // empty: follow the selected locale
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/render.h"
+#include "platform/render/text_internal.h"
 #include "platform/ui/ui_internal.h"
 
 // ---------------------------------------------------------------- Canvas
@@ -182,6 +183,10 @@ void Graphic::OnCreate() {
 namespace {
 std::string gDefaultLocale = "en";
 }
+std::vector<char32_t> Text::UncoveredCharacters(const std::string& text, const std::string& locale) {
+    return TextEngine::Uncovered(text, locale);
+}
+
 void Text::SetDefaultLocale(const std::string& code) {
     gDefaultLocale = code;
 }

@@ -112,6 +112,21 @@ public:
 
     static void SetDefaultLocale(const std::string& code);
     static const std::string& defaultLocale();
+    // Characters of `text` that the fonts of `locale`'s labels (its script's
+    // face and Noto Sans, regular and bold) lack, checked against the font files.
+    static std::vector<char32_t> UncoveredCharacters(const std::string& text, const std::string& locale);
+
+    // A label of the last drawn frame whose text did not fit its box even at
+    // the smallest size shrinking allows: it spills over, or a word had to be
+    // cut. Each such text also logs one warning. For tests and tools.
+    struct Unfit {
+        std::string object;  // "parent/name"
+        std::string text;
+        int pixelSize = 0;
+        bool overflows = false;
+        int splitWords = 0;
+    };
+    static const std::vector<Unfit>& UnfitLabels();
 };
 
 struct PointerEventData {

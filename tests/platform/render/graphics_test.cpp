@@ -9,6 +9,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/text_internal.h"
+#include "platform/scene/log.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/draw_pass.h"
 #include "platform/ui/ui.h"
@@ -267,6 +268,28 @@ TEST_F(HeadlessDrawTest, VectorSpritesStretchToTheShapeTheyAreDrawnAt) {
     EXPECT_NEAR(h, 132, 3);
 }
 
+TEST_F(HeadlessDrawTest, LabelsThatDoNotFitTheirBoxAreReportedOnce) {
+    Label("fits", "Score", 300, Color::White());
+    Text* wide = Label("wide", "Spielanleitung", 0, Color::White());
+    wide->GetComponent<RectTransform>()->sizeDelta = {560, 100};  // fits only when shrunk
+    Text* tall = Label("tall", "one two three four five six seven", -300, Color::White());
+    tall->GetComponent<RectTransform>()->sizeDelta = {300, 80};
+    Debug::TakeLines();
+    Graphics::Render();
+    ASSERT_EQ(Text::UnfitLabels().size(), 1u);
+    const Text::Unfit& l = Text::UnfitLabels()[0];
+    EXPECT_EQ(l.object, "canvas/tall");
+    EXPECT_TRUE(l.overflows);
+    Graphics::Render();
+    int warnings = 0;
+    for (const std::string& line : Debug::TakeLines())
+        warnings += line.find("canvas/tall does not fit") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    tall->text = "one";
+    Graphics::Render();
+    EXPECT_TRUE(Text::UnfitLabels().empty());
+}
+
 TEST_F(HeadlessDrawTest, DefaultLocalePicksTheFaceOfLabelsWithoutTheirOwn) {
     // The same Han text drawn with the Japanese and the Simplified Chinese
     // faces differs in glyph shapes; a label's own locale wins over the default.
@@ -367,6 +390,26 @@ TEST(TextEngineTest, WrapsInTheBoxAndShrinksToFit) {
     EXPECT_EQ(oneLine.lineCount, 1);
     EXPECT_EQ(oneLine.pixelSize, 24) << "shrinks no further than half";
 
+    // A long word shrinks rather than being cut in two; a word too long even
+    // at half size is cut at the largest size that fits the box.
+    TextRequest word;
+    word.text = "Spielanleitung";
+    word.pixelSize = 84;
+    word.boxWidth = 480, word.boxHeight = 120;
+    TextImage whole = TextEngine::Render(word);
+    EXPECT_EQ(whole.lineCount, 1);
+    EXPECT_EQ(whole.splitWords, 0);
+    EXPECT_LT(whole.pixelSize, 84);
+    EXPECT_GT(whole.pixelSize, 60) << "the largest size that keeps the word whole";
+    EXPECT_LE(whole.width, 480);
+    word.text = "Weiterspielenweiterspielenweiterspielen";
+    word.boxHeight = 400;
+    TextImage cut = TextEngine::Render(word);
+    EXPECT_GT(cut.splitWords, 0);
+    EXPECT_LE(cut.width, 480);
+    EXPECT_LE(cut.height, 400);
+    EXPECT_GT(cut.pixelSize, 42) << "cut at the largest size that fits, not at the smallest";
+
     // Japanese and Thai have no spaces between words and still wrap.
     for (const char* s :
          {"これは長い日本語の文章です。折り返しが必要になります。", "ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำ"}) {
@@ -377,6 +420,7 @@ TEST(TextEngineTest, WrapsInTheBoxAndShrinksToFit) {
         TextImage im = TextEngine::Render(t);
         EXPECT_GT(im.lineCount, 1) << s;
         EXPECT_LE(im.width, 400) << s;
+        EXPECT_EQ(im.pixelSize, 48) << s << ": lines between clusters are no cut words";
     }
 
     TextRequest lines;

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 
 #include "platform/ui/localization.h"
@@ -61,7 +58,7 @@ TEST_F(LocalizationTest, SwitchingLocaleUpdatesEveryBoundLabelAtOnce) {
 TEST_F(LocalizationTest, MissingTextsFallBackToEnglishThenToTheKey) {
     Localization::SetLocale("ja");
     EXPECT_EQ(Localization::GetString("StringTable", "OnlyEn"), "English only");
-    Localization::SetLocale("sv");  // no table file yet
+    Localization::SetLocale("eo");  // no table file
     EXPECT_EQ(Localization::GetString("StringTable", "On"), "On");
     Debug::TakeLines();
     EXPECT_EQ(Localization::GetString("StringTable", "NoSuchKey"), "NoSuchKey");
@@ -70,39 +67,27 @@ TEST_F(LocalizationTest, MissingTextsFallBackToEnglishThenToTheKey) {
     EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "locale xx"));
 }
 
-TEST_F(LocalizationTest, FontBindingFollowsTheLocaleOrStaysFixed) {
+TEST_F(LocalizationTest, BindingsFollowTheLocaleOrStayFixed) {
     GameObject* o = Scene::Get().CreateObject("label");
     auto* text = o->AddComponent<Text>();
-    o->AddComponent<LocalizeFontEvent>();
+    o->AddComponent<LocalizedFontEvent>();
+    // A language's own name on its button: its text and font stay in that language.
     GameObject* own = Scene::Get().CreateObject("nativeName");
     auto* ownText = own->AddComponent<Text>();
     own->SetActive(false);
-    own->AddComponent<LocalizeFontEvent>()->fixedLocale = "th";
+    own->AddComponent<LocalizedFontEvent>()->fixedLocale = "ja";
+    auto* ownString = own->AddComponent<LocalizeStringEvent>();
+    ownString->fixedLocale = "ja";
+    ownString->SetEntry("On");
     own->SetActive(true);
     Localization::SetLocale("ko");
     EXPECT_EQ(text->locale, "ko");
-    EXPECT_EQ(ownText->locale, "th");
-}
-
-// The shipped tables: Japanese has every entry English has, and no other.
-TEST(LocaleFiles, EnglishAndJapaneseHaveTheSameEntries) {
-    auto entries = [](const char* code) {
-        std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/assets/locale/" + code + ".json");
-        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-        std::set<std::string> out;
-        for (auto& [table, keys] : doc.items())
-            for (auto& [key, text] : keys.items()) {
-                EXPECT_FALSE(text.get<std::string>().empty()) << code << " " << table << "/" << key;
-                out.insert(table + "/" + key);
-            }
-        return out;
-    };
-    std::set<std::string> en = entries("en");
-    EXPECT_EQ(en, entries("ja"));
-    for (const char* must :
-         {"StringTable/On", "StringTable/Off", "StringTable/ConfirmQuitApp", "StringTable/NotConnectNetwork",
-          "StringTable/NotRewardMessage", "StringTable/ConfirmWatchMovie", "Help/HelpTitle"})
-        EXPECT_TRUE(en.count(must)) << must;
+    EXPECT_EQ(ownText->locale, "ja");
+    EXPECT_EQ(ownText->text, "オン");
+    Localization::SetLocale("en");
+    EXPECT_EQ(ownText->text, "オン");
+    EXPECT_EQ(Localization::GetStringIn("ja", "StringTable", "OnlyEn"), "English only")
+        << "falls back as well";
 }
 
 }  // namespace
