@@ -1,5 +1,6 @@
 #include "gameplay/stage_display_mng.h"
 
+#include <limits>
 #include <string>
 
 #include "ads/ad_network_mng.h"
@@ -149,8 +150,10 @@ void StageDisplayMng::GameOver() {
     if (_catcherTween) _catcherTween.Kill();
     uint16_t clearNum = 0;
     if (CommonDataMng* data = CommonDataMng::Instance.get()) {
-        data->SetClearNum(uint16_t(data->ClearNum() + 1));
-        data->SetClearStageNum(uint16_t(data->ClearStageNum() + 1));
+        // The round counters only grow: they stop at the top instead of wrapping to 0.
+        auto grown = [](uint16_t n) { return n == std::numeric_limits<uint16_t>::max() ? n : uint16_t(n + 1); };
+        data->SetClearNum(grown(data->ClearNum()));
+        data->SetClearStageNum(grown(data->ClearStageNum()));
         clearNum = data->ClearNum();
     }
     UpdateUnlockInfo();

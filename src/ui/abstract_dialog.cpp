@@ -6,19 +6,28 @@
 void AbstractDialog::OnOk() {
     if (_closed) return;
     if (FixDialog) FixDialog(DialogResult::OK);
-    Remove();
+    RemoveAfterResult();
 }
 
 void AbstractDialog::OnCancel() {
     if (_closed) return;
     if (FixDialog) FixDialog(DialogResult::Cancel);
-    Remove();
+    RemoveAfterResult();
 }
 
 void AbstractDialog::OnRetry() {
     if (_closed) return;
     if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->Retry();
-    Remove();
+    RemoveAfterResult();
+}
+
+// An animated close under way has promised its callback; a result reported
+// meanwhile cuts the animation short but keeps that promise.
+void AbstractDialog::RemoveAfterResult() {
+    if (_closing)
+        Finish();
+    else
+        Remove();
 }
 
 void AbstractDialog::OnClose(CanvasGroup* canvasGroup) {

@@ -61,6 +61,7 @@ private:
     void OnCloseCompleteLast();
     void Destroy();
     void Finish();  // Remove, then onClickCloseCallback
+    void RemoveAfterResult();
 
     bool _closing = false;  // animated close under way
     bool _closed = false;   // removal ordered

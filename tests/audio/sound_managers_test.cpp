@@ -110,22 +110,26 @@ TEST_F(SoundTest, UnknownNamesWarnAndChangeNothing) {
     EXPECT_EQ(bgm->Source()->Clip()->Name(), "Menu");
 }
 
-// The platform's source restarts on every Play; the manager must not skip the
-// call when the same track is already on, and must loop it.
-TEST_F(SoundTest, MusicPlayPutsTheTrackOnLoopAndReplaysTheSameTrack) {
-    bgm->soundDatas.push_back({"Menu", Clip("Menu", 1)});
-    bgm->soundDatas.push_back({"Stage", Clip("Stage", 1)});
+// Playing the track that is already on starts it again from the beginning,
+// without a stop in between: a manager that skips the same track fails here.
+TEST_F(SoundTest, MusicPlayLoopsTheTrackAndRestartsTheSameTrack) {
+    bgm->soundDatas.push_back({"Menu", Clip("Menu", 2)});
+    bgm->soundDatas.push_back({"Stage", Clip("Stage", 2)});
     bgm->Init();
     bgm->Play("Menu");
-    UiFrames::StepSeconds(1.5);  // past the clip's length: only a loop still plays
+    UiFrames::StepSeconds(2.5);  // past the clip's length: only a loop still plays
     EXPECT_TRUE(bgm->Source()->IsPlaying());
     EXPECT_TRUE(bgm->Source()->Loop());
-    bgm->Stop();
-    EXPECT_FALSE(bgm->Source()->IsPlaying());
+    EXPECT_GT(bgm->Source()->time(), 0.3);
+
     bgm->Play("Menu");
     EXPECT_TRUE(bgm->Source()->IsPlaying());
+    EXPECT_EQ(bgm->Source()->Clip()->Name(), "Menu");
+    EXPECT_LT(bgm->Source()->time(), 0.05) << "the playing track starts again";
+
     bgm->Play("Stage");
     EXPECT_EQ(bgm->Source()->Clip()->Name(), "Stage");
+    EXPECT_LT(bgm->Source()->time(), 0.05);
 }
 
 TEST_F(SoundTest, MuteAndVolumeAreIndependent) {

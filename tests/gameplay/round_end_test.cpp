@@ -70,6 +70,22 @@ TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
     }
 }
 
+TEST_F(RoundEndTest, RoundCountersStopAtTheTopInsteadOfWrapping) {
+    struct Case {
+        uint16_t before, after;
+    };
+    for (Case c : {Case{65534, 65535}, Case{65535, 65535}}) {
+        SCOPED_TRACE(c.before);
+        Start();
+        CommonDataMng::Instance->SetClearNum(c.before);
+        CommonDataMng::Instance->SetClearStageNum(c.before);
+        stage->GameOver();
+        EXPECT_EQ(CommonDataMng::Instance->ClearNum(), c.after);
+        EXPECT_EQ(CommonDataMng::Instance->ClearStageNum(), c.after);
+        EXPECT_EQ(CountLines(Debug::TakeLines(), "CommonDataMng.Instance.ClearNum: " + std::to_string(c.after)), 1);
+    }
+}
+
 TEST_F(RoundEndTest, RetryStartsAFreshStageInTheSameFrame) {
     AutoPlayer::DropAt(-2);
     AutoPlayer::DropAt(2);

@@ -169,6 +169,28 @@ TEST_F(DialogTest, CloseCallbackRunsExactlyOnce) {
              d->OnCloseNoAnimation();
          },
          0.5},
+        // A result reported during the animated close still owes the callback.
+        {"animated, then OnOk mid-way",
+         [](CountingDialog* d) {
+             d->OnClose(d->canvasGroup.get());
+             UiFrames::Step(2);
+             d->OnOk();
+         },
+         0.5},
+        {"animated, then OnCancel mid-way",
+         [](CountingDialog* d) {
+             d->OnClose(d->canvasGroup.get());
+             UiFrames::Step(2);
+             d->OnCancel();
+         },
+         0.5},
+        {"animated, then OnRetry mid-way",
+         [](CountingDialog* d) {
+             d->OnClose(d->canvasGroup.get());
+             UiFrames::Step(2);
+             d->OnRetry();
+         },
+         0.5},
         {"immediate twice",
          [](CountingDialog* d) {
              d->OnCloseNoAnimation();

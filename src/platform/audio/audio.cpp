@@ -280,6 +280,13 @@ bool AudioSource::IsPlaying() const {
     return _playingLoop || Audio::Now() - _startedAt < _clip->Length();
 }
 
+double AudioSource::time() const {
+    if (!IsPlaying()) return 0;
+    double t = std::max(0.0, Audio::Now() - _startedAt);
+    double length = _clip->Length();
+    return _playingLoop && length > 0 ? std::fmod(t, length) : t;
+}
+
 namespace Audio {
 
 bool Init(bool headless) {

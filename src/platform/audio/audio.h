@@ -71,6 +71,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const;
+    // Seconds into the clip since Play last started it (a loop wraps); 0 when not playing.
+    double time() const;
 
 private:
     void ApplyVolume();
