@@ -116,6 +116,7 @@ TEST_F(SoundTest, MusicPlayLoopsTheTrackAndRestartsTheSameTrack) {
     bgm->soundDatas.push_back({"Menu", Clip("Menu", 2)});
     bgm->soundDatas.push_back({"Stage", Clip("Stage", 2)});
     bgm->Init();
+    UiFrames::Step();  // the audio clock starts again with this test's frames
     bgm->Play("Menu");
     UiFrames::StepSeconds(2.5);  // past the clip's length: only a loop still plays
     EXPECT_TRUE(bgm->Source()->IsPlaying());
