@@ -17,8 +17,17 @@ void BackKeyMng::Update() {
         _isShowMessage2Dialog = false;
         return;
     }
-    dialog->onClickCancelCallback = [self = Ref<BackKeyMng>(this)] {
-        if (BackKeyMng* k = self.get()) k->_isShowMessage2Dialog = false;
+    // Re-armed when the confirmation is gone, not when its animated close
+    // starts: a press during the close would open a second one.
+    dialog->onClickCancelCallback = [self = Ref<BackKeyMng>(this), confirm = Ref<Message2DialogMng>(dialog)] {
+        auto rearm = [self] {
+            if (BackKeyMng* k = self.get()) k->_isShowMessage2Dialog = false;
+        };
+        Message2DialogMng* d = confirm.get();
+        if (d && !d->IsClosed())
+            d->onClickCloseCallback = rearm;
+        else
+            rearm();
     };
     dialog->onClickOkCallback = [self = Ref<BackKeyMng>(this)] {
         if (BackKeyMng* k = self.get()) k->OnClickOkCallBack();

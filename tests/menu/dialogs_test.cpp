@@ -173,4 +173,25 @@ TEST_F(MenuDialogsTest, BackKeyOpensOneConfirmationAboveEverythingUntilDismissed
     EXPECT_TRUE(Application::quitRequested());
 }
 
+// The key is armed again only once the confirmation is gone, not at the click
+// that starts its animated close.
+TEST_F(MenuDialogsTest, BackKeyDuringTheConfirmationsCloseOpensNoSecondOne) {
+    Input::FeedBackKey();
+    UiFrames::Step();
+    ASSERT_EQ(Open<Message2DialogMng>().size(), 1u);
+    UiFrames::Click(&Open<Message2DialogMng>()[0]->cancelCustomButton->gameObject());
+    ASSERT_TRUE(Open<Message2DialogMng>()[0]->IsClosing());
+    Input::FeedBackKey();
+    UiFrames::Step();
+    EXPECT_EQ(Open<Message2DialogMng>().size(), 1u);
+    EXPECT_TRUE(backKey->IsShowingConfirmation());
+
+    UiFrames::StepSeconds(0.4);
+    EXPECT_TRUE(Open<Message2DialogMng>().empty());
+    EXPECT_FALSE(backKey->IsShowingConfirmation());
+    Input::FeedBackKey();
+    UiFrames::Step();
+    EXPECT_EQ(Open<Message2DialogMng>().size(), 1u);
+}
+
 }  // namespace
