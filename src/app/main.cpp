@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orchard: %s\n", error.c_str());
         return 2;
     }
+    if (config.help) {
+        std::printf("%s\n", AppConfig::USAGE);
+        return 0;
+    }
     if (!App::Init(config)) return 1;
     int code = App::Run(demo ? BuildDemoScene : BuildGameScene);
     App::Shutdown();

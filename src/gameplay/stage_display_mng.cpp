@@ -151,7 +151,9 @@ void StageDisplayMng::GameOver() {
     uint16_t clearNum = 0;
     if (CommonDataMng* data = CommonDataMng::Instance.get()) {
         // The round counters only grow: they stop at the top instead of wrapping to 0.
-        auto grown = [](uint16_t n) { return n == std::numeric_limits<uint16_t>::max() ? n : uint16_t(n + 1); };
+        auto grown = [](uint16_t n) {
+            return n == std::numeric_limits<uint16_t>::max() ? n : uint16_t(n + 1);
+        };
         data->SetClearNum(grown(data->ClearNum()));
         data->SetClearStageNum(grown(data->ClearStageNum()));
         clearNum = data->ClearNum();

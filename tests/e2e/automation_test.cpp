@@ -106,4 +106,33 @@ TEST_F(AutomationTest, EndOfInputQuitsCleanly) {
     EXPECT_EQ(Wait(), 0);
 }
 
+// The exit codes of the command line, run as a shell would.
+TEST(CommandLineTest, HelpSucceedsFramesZeroStopsAndBadValuesExitTwo) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;  // part of stdout
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: orchard"},
+        {{"--headless", "--frames", "0"}, 0, ""},
+        {{"--headless", "--frames", "3"}, 0, ""},
+        {{"--headless", "--frames", "3", "--safe-area", "nan,nan,nan,nan"}, 2, ""},
+        {{"--headless", "--frames", "3", "--safe-area", "5000,5000,100,100"}, 2, ""},
+        {{"--headless", "--frames", "3", "--size", "16384x16384"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all = {ORCHARD_BINARY, "--data-dir", dir.path().string()};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        Subprocess p;
+        ASSERT_TRUE(p.Start(all));
+        p.CloseInput();
+        std::string out, line;
+        while (p.ReadLine(line, 20000)) out += line + "\n";
+        EXPECT_EQ(p.Wait(20000), c.code) << c.args.back();
+        EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+}
+
 }  // namespace

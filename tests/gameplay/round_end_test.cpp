@@ -82,7 +82,8 @@ TEST_F(RoundEndTest, RoundCountersStopAtTheTopInsteadOfWrapping) {
         stage->GameOver();
         EXPECT_EQ(CommonDataMng::Instance->ClearNum(), c.after);
         EXPECT_EQ(CommonDataMng::Instance->ClearStageNum(), c.after);
-        EXPECT_EQ(CountLines(Debug::TakeLines(), "CommonDataMng.Instance.ClearNum: " + std::to_string(c.after)), 1);
+        EXPECT_EQ(
+            CountLines(Debug::TakeLines(), "CommonDataMng.Instance.ClearNum: " + std::to_string(c.after)), 1);
     }
 }
 

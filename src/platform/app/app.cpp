@@ -39,7 +39,6 @@ constexpr double kFixedFrameSeconds = 1.0 / 30.0;
 // A stall (a dragged window, a breakpoint) must not fling the physics.
 constexpr double kMaxFrameSeconds = 0.25;
 constexpr int kDefaultPacingFps = 60;  // until the game sets its own rate
-constexpr int kHeadlessWidth = 1080, kHeadlessHeight = 2640;
 
 AppConfig gConfig;
 bool gInitialised = false;
@@ -87,7 +86,7 @@ bool App::Init(const AppConfig& config) {
 
     // The desktop window picks its own size from the display when none is given.
     if (gConfig.headless && (gConfig.width <= 0 || gConfig.height <= 0))
-        gConfig.width = kHeadlessWidth, gConfig.height = kHeadlessHeight;
+        gConfig.width = AppConfig::HEADLESS_WIDTH, gConfig.height = AppConfig::HEADLESS_HEIGHT;
 
     uint64_t seed = gConfig.seed ? gConfig.seed : ClockSeed();
     Random::InitState(seed);
@@ -105,7 +104,14 @@ bool App::Init(const AppConfig& config) {
         return false;
     }
     gGraphics = true;
-    if (gConfig.safeArea) Screen::SetSafeArea(*gConfig.safeArea);
+    if (gConfig.safeArea) {
+        // Only a window that chose its own size can get here with an area off screen.
+        if (AppConfig::SafeAreaFits(*gConfig.safeArea, Screen::width(), Screen::height()))
+            Screen::SetSafeArea(*gConfig.safeArea);
+        else
+            Debug::LogError("--safe-area lies outside the " + std::to_string(Screen::width()) + "x" +
+                            std::to_string(Screen::height()) + " window; the whole window is used");
+    }
 
     Audio::Init(gConfig.headless);
 
@@ -196,7 +202,7 @@ int App::Run(const std::function<void()>& buildScene) {
         return 0;
     }
     while (!Application::quitRequested()) {
-        if (gConfig.frames > 0 && Time::frameCount() >= gConfig.frames) break;
+        if (gConfig.frames >= 0 && Time::frameCount() >= gConfig.frames) break;
         Frame();
     }
     return 0;

@@ -24,17 +24,25 @@ struct AppConfig {
     std::optional<DateTime> now;   // wall clock at start (--now); runs on with the loop's clock
     std::string dataDir;           // empty: the user's XDG data directory
     bool echoLog = true;           // debug log lines to stderr (Parse: desktop, or --log-stderr)
-    int frames = 0;                // > 0: Run ends after this many frames (headless benchmarks)
+    int frames = -1;               // >= 0: Run ends after this many frames (headless benchmarks)
+    bool help = false;             // --help: print USAGE and exit successfully
     ServerAddress server = DefaultServer();  // the ranking server; the client appends the script path
     bool offline = false;                    // --offline: the network counts as unreachable
 
     // Where the play command starts the local ranking server.
     static ServerAddress DefaultServer() { return {"http", "127.0.0.1", 8080}; }
 
+    static constexpr int HEADLESS_WIDTH = 1080, HEADLESS_HEIGHT = 2640;
+    // Larger screens cost gigabytes for the surface and every screenshot.
+    static constexpr int MAX_SIDE = 8192;
+    static constexpr long long MAX_PIXELS = 4096LL * 4096;
+    static const char* const USAGE;
+
     // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR
-    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr --server http[s]://HOST[:PORT] --offline.
-    // Unknown flags: false with a message in `error`.
+    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr --server http[s]://HOST[:PORT] --offline --help.
+    // Unknown flags and bad values: false with a message in `error`.
     static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
+    static bool SafeAreaFits(const Rect& area, int screenWidth, int screenHeight);
 };
 
 class App {

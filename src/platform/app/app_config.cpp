@@ -1,6 +1,7 @@
 // Command-line flags of the game binary.
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,11 +9,6 @@
 #include "platform/app/app.h"
 
 namespace {
-
-const char* kUsage =
-    "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
-    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
-    "               [--server http[s]://HOST[:PORT]] [--offline]";
 
 template <class T>
 bool ParseNumber(std::string_view s, T& out) {
@@ -37,6 +33,16 @@ bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) 
 
 }  // namespace
 
+const char* const AppConfig::USAGE =
+    "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
+    "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
+    "               [--server http[s]://HOST[:PORT]] [--offline] [--help]";
+
+bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
+    return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+           area.x + area.width <= float(screenWidth) && area.y + area.height <= float(screenHeight);
+}
+
 bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error) {
     out = AppConfig{};
     bool logStderr = false;
@@ -44,7 +50,7 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
         std::string_view flag = argv[i];
         auto value = [&](std::string_view& v) {
             if (i + 1 >= argc) {
-                error = std::string(flag) + " needs a value\n" + kUsage;
+                error = std::string(flag) + " needs a value\n" + USAGE;
                 return false;
             }
             v = argv[++i];
@@ -72,15 +78,22 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
         } else if (flag == "--size") {
             if (!value(v)) return false;
             std::vector<int> n;
-            if (!ParseList(v, 'x', 2, n) || n[0] <= 0 || n[1] <= 0 || n[0] > 16384 || n[1] > 16384) {
+            if (!ParseList(v, 'x', 2, n) || n[0] <= 0 || n[1] <= 0) {
                 error = "--size wants WxH in pixels, not \"" + std::string(v) + "\"";
+                return false;
+            }
+            if (n[0] > MAX_SIDE || n[1] > MAX_SIDE || (long long)n[0] * n[1] > MAX_PIXELS) {
+                error = "--size " + std::string(v) + " is too large: at most " + std::to_string(MAX_SIDE) +
+                        " pixels a side and " + std::to_string(MAX_PIXELS) + " pixels in all";
                 return false;
             }
             out.width = n[0], out.height = n[1];
         } else if (flag == "--safe-area") {
             if (!value(v)) return false;
             std::vector<float> n;
-            if (!ParseList(v, ',', 4, n) || n[2] < 0 || n[3] < 0) {
+            bool finite = ParseList(v, ',', 4, n) && std::isfinite(n[0]) && std::isfinite(n[1]) &&
+                          std::isfinite(n[2]) && std::isfinite(n[3]);
+            if (!finite || n[0] < 0 || n[1] < 0 || n[2] <= 0 || n[3] <= 0) {
                 error = "--safe-area wants X,Y,W,H in pixels, not \"" + std::string(v) + "\"";
                 return false;
             }
@@ -112,14 +125,24 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
             }
             out.server = *server;
         } else if (flag == "--help" || flag == "-h") {
-            error = kUsage;
-            return false;
+            out.help = true;
         } else {
-            error = "unknown flag " + std::string(flag) + "\n" + kUsage;
+            error = "unknown flag " + std::string(flag) + "\n" + USAGE;
             return false;
         }
     }
     if (out.automation) out.headless = true;
+    // The safe area must lie on the screen; a desktop window without --size
+    // picks its size later, and App::Init checks it there.
+    int screenW = out.width > 0 ? out.width : out.headless ? HEADLESS_WIDTH : 0;
+    int screenH = out.height > 0 ? out.height : out.headless ? HEADLESS_HEIGHT : 0;
+    if (out.safeArea && screenW > 0 && !SafeAreaFits(*out.safeArea, screenW, screenH)) {
+        const Rect& a = *out.safeArea;
+        error = "--safe-area " + std::to_string(a.x) + "," + std::to_string(a.y) + "," +
+                std::to_string(a.width) + "," + std::to_string(a.height) + " lies outside the " +
+                std::to_string(screenW) + "x" + std::to_string(screenH) + " screen";
+        return false;
+    }
     out.fixedClock = out.headless;
     // Headless runs keep stderr quiet unless asked; the log stays readable through automation.
     out.echoLog = !out.headless || logStderr;

@@ -45,17 +45,43 @@ TEST(AppConfigTest, ParsesEveryFlag) {
 
     ASSERT_TRUE(ParseArgs({"--headless", "--log-stderr"}, c, error));
     EXPECT_TRUE(c.echoLog);
+    EXPECT_EQ(c.frames, -1) << "no --frames: no limit";
+
+    ASSERT_TRUE(ParseArgs({"--frames", "0"}, c, error));
+    EXPECT_EQ(c.frames, 0);
+    ASSERT_TRUE(ParseArgs({"--headless", "--safe-area", "0,120,1080,2400"}, c, error)) << error;
+    ASSERT_TRUE(ParseArgs({"--size", "4096x4096"}, c, error)) << error;
+    ASSERT_TRUE(ParseArgs({"--help"}, c, error)) << error;
+    EXPECT_TRUE(c.help);
 }
 
 TEST(AppConfigTest, RejectsBadFlagsWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--fullscreen"},         {"--seed"},
-        {"--seed", "-3"},         {"--seed", "12abc"},
-        {"--size", "540"},        {"--size", "0x100"},
-        {"--size", "540x1320x2"}, {"--size", "wide"},
-        {"--safe-area", "1,2,3"}, {"--safe-area", "0,0,-5,10"},
-        {"--frames", "-1"},       {"--data-dir", ""},
-        {"--now", "2026-12-29"},  {"--now", "2026/02/30 10:00:00"},
+        {"--fullscreen"},
+        {"--seed"},
+        {"--seed", "-3"},
+        {"--seed", "12abc"},
+        {"--size", "540"},
+        {"--size", "0x100"},
+        {"--size", "540x1320x2"},
+        {"--size", "wide"},
+        {"--safe-area", "1,2,3"},
+        {"--safe-area", "0,0,-5,10"},
+        {"--frames", "-1"},
+        {"--data-dir", ""},
+        {"--now", "2026-12-29"},
+        {"--now", "2026/02/30 10:00:00"},
+        // Areas that are not numbers, or not on the (headless default or given) screen.
+        {"--headless", "--safe-area", "nan,nan,nan,nan"},
+        {"--headless", "--safe-area", "0,0,inf,100"},
+        {"--headless", "--safe-area", "5000,5000,100,100"},
+        {"--safe-area", "0,0,600,100", "--size", "540x1320"},
+        {"--size", "540x1320", "--safe-area", "-1,0,100,100"},
+        {"--size", "540x1320", "--safe-area", "0,0,0,100"},
+        // Screens that would take gigabytes.
+        {"--size", "16384x16384"},
+        {"--size", "8193x100"},
+        {"--size", "8192x8192"},
     };
     for (const auto& args : bad) {
         AppConfig c;
