@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/storage/prefs_store.h"
 
@@ -25,10 +27,73 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
 }
 
+// Changes not stored yet, oldest first, and the store they were made on.
+std::vector<SaveMng::Change> gPending;
+PrefsStore* gPendingStore = nullptr;
+// The changes of the transaction being run, when one is.
+std::vector<SaveMng::Change>* gOpen = nullptr;
+int gInChange = 0;
+
+void RunChange(const SaveMng::Change& change) {
+    ++gInChange;
+    change();
+    --gInChange;
+}
+
 }  // namespace
 
+bool SaveMng::Transact(Change change) {
+    if (gInChange > 0) {
+        change();
+        return true;
+    }
+    if (gOpen) {
+        gOpen->push_back(change);
+        RunChange(gOpen->back());
+        return true;
+    }
+    return Group([&] { Transact(std::move(change)); });
+}
+
+bool SaveMng::Group(const std::function<void()>& saves) {
+    if (gOpen || gInChange > 0) {
+        saves();
+        return true;
+    }
+    PrefsStore& store = Prefs();
+    std::vector<Change> changes;
+    if (gPendingStore == &store) changes.swap(gPending);
+    gPending.clear();
+    size_t retried = changes.size();
+    bool stored = store.Transaction([&] {
+        for (const Change& c : changes) RunChange(c);
+        gOpen = &changes;
+        saves();
+        gOpen = nullptr;
+        return true;
+    });
+    if (stored) {
+        if (retried > 0)
+            Debug::Log("SaveMng: stored " + std::to_string(retried) + " earlier saves that had failed");
+        return true;
+    }
+    Debug::LogWarning("SaveMng: saving failed; " + std::to_string(changes.size()) +
+                      " changes will be tried again at the next save");
+    gPending = std::move(changes);
+    gPendingStore = &store;
+    return false;
+}
+
+size_t SaveMng::PendingChanges() {
+    return gPendingStore == &Prefs() ? gPending.size() : 0;
+}
+
 void SaveMng::Store(std::string_view key, std::string_view text) {
-    Prefs().SetString(EncryptKey(key), EncryptValue(text));
+    if (gInChange > 0) {
+        Prefs().SetString(EncryptKey(key), EncryptValue(text));
+        return;
+    }
+    Transact([key = std::string(key), text = std::string(text)] { Store(key, text); });
 }
 
 bool SaveMng::HasKey(std::string_view key) {
@@ -40,7 +105,8 @@ std::string SaveMng::LoadAndDecryptValue(std::string_view key) {
 }
 
 void SaveMng::DeleteAll() {
-    Prefs().DeleteAll();
+    if (!gOpen && gInChange == 0) gPending.clear();
+    Transact([] { Prefs().DeleteAll(); });
 }
 
 void SaveMng::Save(std::string_view key, int32_t value) {

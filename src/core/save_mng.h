@@ -8,6 +8,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,25 @@ concept Storable = requires(const T& v, std::string_view text, T& out, std::stri
 class SaveMng {
 public:
     SaveMng() = delete;
+
+    // A change to the store that reads what is stored and writes on it. It
+    // captures values only (no references, no `this`): one that could not be
+    // stored is kept and run again at the next save.
+    using Change = std::function<void()>;
+
+    // Runs `change` as one transaction: what it reads is what is stored now,
+    // whatever another copy of the game wrote since this one loaded, and its
+    // writes land together or not at all. Changes that failed before (a full
+    // disk, say) run first, in their order, on the values stored by then;
+    // when this transaction fails too, they all wait for the next save.
+    // Every plain Save is such a change of its own. Returns whether it was
+    // stored.
+    static bool Transact(Change change);
+    // Runs `saves` (Saves and Transacts) as one transaction: all of them are
+    // stored or none. Inside another Group or a Change it simply joins.
+    static bool Group(const std::function<void()>& saves);
+    // Changes waiting for the next save.
+    static size_t PendingChanges();
 
     static void Save(std::string_view key, int32_t value);
     static void Save(std::string_view key, uint32_t value);
@@ -128,6 +148,7 @@ public:
     static std::string DecryptValue(std::string_view value) { return std::string(value); }
 
     static bool HasKey(std::string_view key);
+    // Changes still waiting are dropped: they were made on what is now gone.
     static void DeleteAll();
 
 private:

@@ -82,12 +82,22 @@ int32_t ScoreRecords::Add(ScoreRecordDic& map, DateTime now, uint32_t score) {
     return key;
 }
 
+uint32_t ScoreRecords::Best(const ScoreRecordDic& map) {
+    uint32_t best = 0;
+    for (const auto& e : map.Entries()) best = std::max(best, e.second.second);
+    return best;
+}
+
 void ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now) {
     if (score == 0) return;
-    if (bestScore < score) {
-        bestScore = score;
-        SaveMng::Save(Consts::SAVE_BEST_SCORE, bestScore);
-    }
+    uint32_t storedBest = SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0));
+    // The stored form keeps no freed slots, so the map in memory stays the one
+    // built on while nobody else has written: the next entry then takes the
+    // last removed entry's place, as it would have without a store.
+    if (auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST); !(stored == map))
+        map = std::move(stored);
+    bestScore = std::max({storedBest, Best(map), bestScore, score});
+    if (bestScore != storedBest) SaveMng::Save(Consts::SAVE_BEST_SCORE, bestScore);
     Add(map, now, score);
     SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);
 }

@@ -40,8 +40,17 @@ public:
     // entry just added. Returns the key of the new entry.
     static int32_t Add(ScoreRecordDic& map, DateTime now, uint32_t score);
 
-    // The end of a round with `score`, written through to the store: a new
-    // best is stored at once ("save_best_score"), the round is added and the
-    // whole map stored ("save_my_record_list"). A score of 0 changes nothing.
+    // The highest score of the map; 0 when it is empty.
+    static uint32_t Best(const ScoreRecordDic& map);
+
+    // The end of a round with `score`, applied to what is stored, since
+    // another copy of the game may have stored rounds since this one loaded:
+    // the best becomes the highest of the stored best, the stored records,
+    // `bestScore` and `score`, and is stored when it rose
+    // ("save_best_score"); the round is added to the stored map, pruned as
+    // Add does, and the whole map stored ("save_my_record_list").
+    // `bestScore` and `map` come back as stored. Call it inside a SaveMng
+    // transaction so nothing writes between the read and the write. A score
+    // of 0 changes nothing.
     static void KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now);
 };

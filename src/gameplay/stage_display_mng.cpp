@@ -158,8 +158,11 @@ void StageDisplayMng::GameOver() {
         data->SetClearStageNum(grown(data->ClearStageNum()));
         clearNum = data->ClearNum();
     }
-    UpdateUnlockInfo();
-    SaveData();
+    // The round's count, its unlocks and its score are stored together or not at all.
+    SaveMng::Group([this] {
+        UpdateUnlockInfo();
+        SaveData();
+    });
     Debug::Log("CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum));
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
 

@@ -1,4 +1,5 @@
 #include "core/common_data_mng.h"
+#include "core/save_mng.h"
 #include "core/score_records.h"
 #include "gameplay/stage_display_mng.h"
 #include "platform/scene/log.h"
@@ -10,5 +11,10 @@ void StageDisplayMng::SaveData() {
         Debug::LogError("SaveData: no CommonDataMng; the round's score is not kept");
         return;
     }
-    ScoreRecords::KeepRound(data->bestScore, data->myScoreRecordDic, _score, DateTime::Now());
+    // On the records as stored, which another copy may have added to; memory
+    // follows what is stored.
+    SaveMng::Transact([score = _score, now = DateTime::Now()] {
+        if (CommonDataMng* d = CommonDataMng::Instance.get())
+            ScoreRecords::KeepRound(d->bestScore, d->myScoreRecordDic, score, now);
+    });
 }

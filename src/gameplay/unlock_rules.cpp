@@ -12,9 +12,16 @@ void StageDisplayMng::UpdateUnlockInfo() {
         Debug::LogError("UpdateUnlockInfo: no CommonDataMng; the round is not counted");
         return;
     }
-    UnlockRules::CountRound(data->unlockInfo);
-    CheckUnlockInfo();
-    SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
+    // Counted on the record as stored, so the rounds and unlocks of another
+    // copy on the same data add up with ours; memory follows what is stored.
+    SaveMng::Transact([score = _score] {
+        CommonDataMng* d = CommonDataMng::Instance.get();
+        if (d == nullptr) return;
+        d->unlockInfo = SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO);
+        UnlockRules::CountRound(d->unlockInfo);
+        UnlockRules::Check(d->unlockInfo, score);
+        SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, d->unlockInfo);
+    });
 }
 
 void StageDisplayMng::CheckUnlockInfo() {

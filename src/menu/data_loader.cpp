@@ -8,6 +8,7 @@
 #include "core/common_data_mng.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
+#include "core/score_records.h"
 #include "gameplay/unlock_rules_logic.h"
 #include "platform/scene/log.h"
 
@@ -64,6 +65,13 @@ void DataLoader::Load() {
     data->_user_name = SaveMng::Load(Consts::SAVE_USER_NAME, "");
     data->bestScore = SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0));
     data->myScoreRecordDic = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);
+    // A best that failed to be stored (or an older store's lost write) must not
+    // show below a round the records kept.
+    if (uint32_t recorded = ScoreRecords::Best(data->myScoreRecordDic); recorded > data->bestScore) {
+        Debug::LogWarning("DataLoader: stored best score " + std::to_string(data->bestScore) +
+                          " is below the best record " + std::to_string(recorded) + "; using the record");
+        data->bestScore = recorded;
+    }
     // An absent record key gives a fresh record, so these always leave one in place.
     data->fruitsNumInfo = SaveMng::LoadClass<ChangeFruitsNumInfo>(Consts::SAVE_CHANGE_BLOCK_NUM_INFO);
     SaveMng::LoadClass<ArcadeModeRecord>(Consts::SAVE_SINGLE_MODE_RECORD);  // read, not used

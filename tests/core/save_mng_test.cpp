@@ -9,11 +9,18 @@
 
 #include "platform/scene/log.h"
 #include "platform/storage/prefs_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using FruitsRotationType = Consts::FruitsRotationType;
 using FruitsType = Consts::FruitsType;
+
+int CountLines(std::string_view needle) {
+    int n = 0;
+    for (const auto& l : Debug::TakeLines()) n += l.find(needle) != std::string::npos;
+    return n;
+}
 
 // Each test gets its own empty store as the current one.
 class SaveMngTest : public ::testing::Test {
@@ -25,11 +32,7 @@ protected:
     void TearDown() override { PrefsStore::SetCurrent(nullptr); }
 
     std::string Raw(std::string_view key) { return store.GetString(key, "<absent>"); }
-    static int LinesWith(std::string_view needle) {
-        int n = 0;
-        for (const auto& l : Debug::TakeLines()) n += l.find(needle) != std::string::npos;
-        return n;
-    }
+    static int LinesWith(std::string_view needle) { return CountLines(needle); }
 
     PrefsStore store;
 };
@@ -239,3 +242,85 @@ TEST_F(SaveMngTest, DeleteAllLeavesNoKey) {
 }
 
 }  // namespace
+
+// Saves on a store on disk, whose free space the test decides.
+class SaveMngOnDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(store.Open(dir.path().string()));
+        PrefsStore::SetCurrent(&store);
+        Debug::TakeLines();
+    }
+    void TearDown() override {
+        PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+        SaveMng::DeleteAll();  // no change left waiting for the next test
+        PrefsStore::SetCurrent(nullptr);
+    }
+    // Another copy of the game on the same data directory.
+    std::string OtherCopyReads(std::string_view key) {
+        PrefsStore other;
+        EXPECT_TRUE(other.Open(dir.path().string()));
+        return other.GetString(key, "<absent>");
+    }
+    static SaveMng::Change AddOne(std::string key) {
+        return [key] { SaveMng::Save(key, SaveMng::Load(key, int32_t(0)) + 1); };
+    }
+
+    TempDir dir{"orchard-savemng"};
+    PrefsStore store;
+};
+
+TEST_F(SaveMngOnDiskTest, FailedSavesRunAgainInOrderAtTheNextSave) {
+    SaveMng::Save("name", "Ann");
+    PrefsStore::SimulateFreeSpace(0);
+    SaveMng::Save("name", "Bea");
+    EXPECT_FALSE(SaveMng::Transact(AddOne("rounds")));
+    SaveMng::Save("name", "Cai");
+    EXPECT_EQ(SaveMng::PendingChanges(), 3u);
+    EXPECT_EQ(OtherCopyReads("name"), "Ann");
+
+    // Meanwhile another copy counts rounds too: the retried change builds on it.
+    {
+        PrefsStore other;
+        ASSERT_TRUE(other.Open(dir.path().string()));
+        PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+        other.SetString("rounds", "10");
+        PrefsStore::SimulateFreeSpace(0);
+    }
+    EXPECT_FALSE(SaveMng::Transact(AddOne("rounds")));  // still full: all four wait
+    EXPECT_EQ(SaveMng::PendingChanges(), 4u);
+
+    PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+    Debug::TakeLines();
+    EXPECT_TRUE(SaveMng::Transact(AddOne("other")));
+    EXPECT_EQ(CountLines("stored 4 earlier saves that had failed"), 1);
+    EXPECT_EQ(SaveMng::PendingChanges(), 0u);
+    EXPECT_EQ(OtherCopyReads("name"), "Cai");
+    EXPECT_EQ(OtherCopyReads("rounds"), "12");
+    EXPECT_EQ(OtherCopyReads("other"), "1");
+}
+
+TEST_F(SaveMngOnDiskTest, GroupStoresAllOrNothing) {
+    SaveMng::Save("a", "old");
+    // Room for some writes of the group but not all of them.
+    PrefsStore::SimulateFreeSpace(4096);
+    EXPECT_FALSE(SaveMng::Group([] {
+        SaveMng::Save("a", "new");
+        SaveMng::Save("b", std::string(20000, 'x'));
+    }));
+    PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+    EXPECT_EQ(OtherCopyReads("a"), "old");
+    EXPECT_EQ(OtherCopyReads("b"), "<absent>");
+    EXPECT_EQ(SaveMng::PendingChanges(), 2u);
+}
+
+TEST_F(SaveMngOnDiskTest, DeleteAllDropsWhatWasWaiting) {
+    PrefsStore::SimulateFreeSpace(0);
+    SaveMng::Save("best", uint32_t(2064));
+    PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+    SaveMng::DeleteAll();
+    SaveMng::Save("name", "Ann");
+    EXPECT_EQ(OtherCopyReads("best"), "<absent>");
+    EXPECT_EQ(OtherCopyReads("name"), "Ann");
+}

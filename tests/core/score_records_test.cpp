@@ -205,10 +205,9 @@ TEST_F(KeepRoundTest, BestRisesOnlyAndTheWholeMapIsStored) {
     EXPECT_EQ(best, 300u);
     EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "300");
 
-    store.SetString(Consts::SAVE_BEST_SCORE, "sentinel");  // a lower score must not rewrite it
     ScoreRecords::KeepRound(best, map, 120, NOW.AddSeconds(5));
     EXPECT_EQ(best, 300u);
-    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "sentinel");
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "300");
 
     ScoreRecords::KeepRound(best, map, 4'294'967'295u, NOW.AddSeconds(9));
     EXPECT_EQ(SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0)), 4'294'967'295u);
@@ -220,8 +219,39 @@ TEST_F(KeepRoundTest, BestRisesOnlyAndTheWholeMapIsStored) {
     EXPECT_EQ(stored.Find(1)->second, 120u);
 }
 
+// What another copy of the game stored after this one loaded is built on, not
+// written over.
+TEST_F(KeepRoundTest, BuildsOnWhatAnotherCopyStored) {
+    best = 40;  // loaded at start, before the other copy played
+    map.Set(0, {NOW.AddDays(-1), 40});
+    ScoreRecordDic other = map;
+    other.Set(1, {NOW.AddSeconds(-30), 1760});
+    SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, other);
+    SaveMng::Save(Consts::SAVE_BEST_SCORE, uint32_t(1760));
+
+    ScoreRecords::KeepRound(best, map, 15, NOW);
+    EXPECT_EQ(best, 1760u);
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "1760");
+    auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);
+    EXPECT_EQ(stored, map);
+    EXPECT_EQ(Keys(stored), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(stored.Find(1)->second, 1760u);
+    EXPECT_EQ(stored.Find(2)->second, 15u);
+
+    // A best only this copy knows (its own, or one whose save failed) is kept
+    // too, and so is a record above a stored best that was lost.
+    best = 5000;
+    ScoreRecords::KeepRound(best, map, 20, NOW.AddSeconds(1));
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "5000");
+    best = 0;
+    SaveMng::Save(Consts::SAVE_BEST_SCORE, uint32_t(0));
+    ScoreRecords::KeepRound(best, map, 20, NOW.AddSeconds(2));
+    EXPECT_EQ(best, 1760u);
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "1760");
+}
+
 TEST_F(KeepRoundTest, StoredMapKeepsItsIterationOrderAfterPruning) {
-    map = FullMap(2 * 86400);
+    SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, FullMap(2 * 86400));
     ScoreRecords::KeepRound(best, map, 10, NOW);  // key 100 into a new slot, key 0 removed
     ScoreRecords::KeepRound(best, map, 11, NOW);  // key 101 into key 0's slot
     auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);

@@ -2,6 +2,9 @@
 // stage, and whole rounds played by touches.
 
 #include "ads/ad_network_mng.h"
+#include "core/consts.h"
+#include "core/save_mng.h"
+#include "platform/storage/prefs_store.h"
 #include "platform/tween/tween.h"
 #include "stage_fixture.h"
 #include "ui/canvas_mng.h"
@@ -85,6 +88,52 @@ TEST_F(RoundEndTest, RoundCountersStopAtTheTopInsteadOfWrapping) {
         EXPECT_EQ(
             CountLines(Debug::TakeLines(), "CommonDataMng.Instance.ClearNum: " + std::to_string(c.after)), 1);
     }
+}
+
+// The round's count, unlocks, best and record reach the store together or not
+// at all, however little room the disk has left; what did not fit is stored
+// at the next save once there is room.
+TEST_F(RoundEndTest, RoundEndIsStoredWholeOrNotAtAllWhateverRoomIsLeft) {
+    struct Stored {
+        int32_t rounds;
+        size_t records;
+        uint32_t best;
+    };
+    auto stored = [] {
+        return Stored{SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO).challengeCnt,
+                      SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST).size(),
+                      SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0))};
+    };
+    int failed = 0, whole = 0;
+    for (int64_t room = 0; room <= 40 * 1024; room += 1024) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        Start();
+        Stored before = stored();
+        while (stage->Score() <= before.best) stage->UpdateScore(F::Watermelon);  // a new best every round
+        PrefsStore::SimulateFreeSpace(room);
+        stage->GameOver();
+        PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
+        // Memory has the round whatever the disk said.
+        EXPECT_EQ(CommonDataMng::Instance->bestScore, stage->Score());
+
+        Stored after = stored();
+        if (after.rounds == before.rounds) {
+            ++failed;
+            EXPECT_EQ(after.records, before.records);
+            EXPECT_EQ(after.best, before.best);
+            EXPECT_GT(SaveMng::PendingChanges(), 0u);
+            SaveMng::Group([] {});  // the next save
+            after = stored();
+        } else {
+            ++whole;
+        }
+        EXPECT_EQ(SaveMng::PendingChanges(), 0u);
+        EXPECT_EQ(after.rounds, before.rounds + 1);
+        EXPECT_EQ(after.records, before.records + 1);
+        EXPECT_EQ(after.best, stage->Score());
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(whole, 0);
 }
 
 TEST_F(RoundEndTest, RetryStartsAFreshStageInTheSameFrame) {

@@ -111,6 +111,30 @@ TEST_F(StageRecordsTest, RoundsUpdateCountsUnlocksBestAndRecords) {
     EXPECT_EQ(SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST), data->myScoreRecordDic);
 }
 
+// Another copy of the game counted rounds, unlocked an avatar and recorded a
+// best after this one loaded: our round adds to all of it.
+TEST_F(StageRecordsTest, RoundBuildsOnWhatAnotherCopyStored) {
+    UnLockInfo other;
+    other.challengeCnt = 7;
+    other.dinosaurUnlockDic.Set(F::Grapes, true);
+    store.SetString(Consts::SAVE_UNLOCK_INFO, SaveMng::Serialize(other));
+    ScoreRecordDic otherRecords;
+    otherRecords.Set(0, {DAY1.AddSeconds(-60), 1760});
+    store.SetString(Consts::SAVE_MY_RECORD_LIST, SaveMng::Serialize(otherRecords));
+    store.SetString(Consts::SAVE_BEST_SCORE, "1760");
+
+    PlayRound(15);
+    for (const UnLockInfo& info :
+         {data->unlockInfo, SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO)}) {
+        EXPECT_EQ(info.challengeCnt, 8);
+        EXPECT_TRUE(*info.dinosaurUnlockDic.Find(F::Grapes));
+    }
+    EXPECT_EQ(data->bestScore, 1760u);
+    EXPECT_EQ(store.GetString(Consts::SAVE_BEST_SCORE), "1760");
+    EXPECT_EQ(data->GetScoresAll().size(), 2u);
+    EXPECT_EQ(SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST), data->myScoreRecordDic);
+}
+
 TEST_F(StageRecordsTest, CheckUsesTheRoundsScoreNotTheBest) {
     data->bestScore = 5000;
     PlayRound(1600);

@@ -101,7 +101,7 @@ TEST_F(DataLoaderTest, StoredValuesReachPlayersAndRecords) {
     SaveMng::Save(Consts::SAVE_BEST_SCORE, uint32_t(9'999'999));
     ScoreRecordDic map;
     map.Set(3, {NOW.AddDays(-2), 120});
-    map.Set(1, {NOW, 4'294'967'295u});
+    map.Set(1, {NOW, 9'999'999u});
     SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);
     SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, ChangeFruitsNumInfo{4});
     UnLockInfo unlock;
@@ -137,6 +137,32 @@ TEST_F(DataLoaderTest, StoredValuesReachPlayersAndRecords) {
               (std::vector<F>{F::Apple, F::Cherry, F::Grapes, F::Persimmon, F::Pineapple}));
     EXPECT_EQ(data->_adsInfo.lastBannerTime, NOW.AddSeconds(-90));
     EXPECT_EQ(Count(Debug::TakeLines(), "Load BGMManager.Instance.IsMuteTrue, True"), 1u);
+}
+
+TEST_F(DataLoaderTest, BestIsNeverShownBelowTheBestRecord) {
+    struct Case {
+        const char* storedBest;  // nullptr: absent
+        uint32_t shown;
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, 2064, true}, {"0", 2064, true},     {"2063", 2064, true},
+        {"2064", 2064, false}, {"5000", 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedBest ? c.storedBest : "(absent)");
+        SaveMng::DeleteAll();
+        if (c.storedBest) SaveMng::Save(Consts::SAVE_BEST_SCORE, std::string_view(c.storedBest));
+        ScoreRecordDic map;
+        map.Set(0, {NOW.AddDays(-3), 900});
+        map.Set(1, {NOW.AddDays(-1), 2064});
+        map.Set(2, {NOW, 15});
+        SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);
+        Debug::TakeLines();
+        DataLoader().Load();
+        EXPECT_EQ(data->bestScore, c.shown);
+        EXPECT_EQ(Count(Debug::TakeLines(), "is below the best record 2064"), c.warned ? 1u : 0u);
+    }
 }
 
 TEST_F(DataLoaderTest, StoredVolumeToPlayingVolumeAndVolumeBeforeMuting) {

@@ -63,12 +63,13 @@ private:
     int _fd;
 };
 
-// The store's file system: the platform's own, with a switch that makes every
-// write fail as a full disk does, so tests can starve the real thing.
+// The store's file system: the platform's own, with a limit on the bytes
+// written after which writes fail as on a full disk, so tests can starve the
+// real thing.
 namespace disk {
 
 constexpr const char* VFS_NAME = "orchard";
-std::atomic<bool> gFull{false};
+std::atomic<int64_t> gFreeSpace{PrefsStore::UNLIMITED};
 sqlite3_vfs* gBase = nullptr;
 sqlite3_vfs gVfs;
 
@@ -89,7 +90,12 @@ const sqlite3_io_methods* BaseOf(const sqlite3_io_methods* mine) {
 }
 
 int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
-    if (gFull.load(std::memory_order_relaxed)) return SQLITE_FULL;
+    for (int64_t left = gFreeSpace.load(); left != PrefsStore::UNLIMITED;)
+        if (left < n) {
+            return SQLITE_FULL;
+        } else if (gFreeSpace.compare_exchange_weak(left, left - n)) {
+            break;
+        }
     return BaseOf(f->pMethods)->xWrite(f, data, n, offset);
 }
 
@@ -531,8 +537,8 @@ bool PrefsStore::InTransaction() const {
     return _impl->transactionDepth > 0;
 }
 
-void PrefsStore::SimulateFullDisk(bool full) {
-    disk::gFull = full;
+void PrefsStore::SimulateFreeSpace(int64_t bytes) {
+    disk::gFreeSpace = bytes < 0 ? UNLIMITED : bytes;
 }
 
 std::vector<std::string> PrefsStore::Keys() const {

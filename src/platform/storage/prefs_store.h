@@ -16,6 +16,7 @@
 //   could still be read. Both write a log line; none of these ever fails the
 //   caller.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,9 +64,11 @@ public:
     static PrefsStore& Current();
     static void SetCurrent(PrefsStore* store);  // nullptr restores the in-memory one
 
-    // Tests: from now on every write to a store file fails at the file system
-    // as on a full disk, for stores opened after the call too.
-    static void SimulateFullDisk(bool full);
+    // Tests: the store's files take only `bytes` more bytes of writes (0: a
+    // full disk), after which every write fails at the file system as on a
+    // full disk; UNLIMITED lifts it. Holds for every store of the process.
+    static constexpr int64_t UNLIMITED = -1;
+    static void SimulateFreeSpace(int64_t bytes);
 
 private:
     struct Impl;

@@ -293,11 +293,11 @@ TEST_F(PrefsStoreTest, FullDiskFailsTheWriteAndTheWholeTransaction) {
     store.SetString("best", "100");
     Debug::TakeLines();
 
-    PrefsStore::SimulateFullDisk(true);
+    PrefsStore::SimulateFreeSpace(0);
     EXPECT_FALSE(store.SetString("best", "200"));
     EXPECT_FALSE(
         store.Transaction([&] { return store.SetString("best", "300") && store.SetString("list", "x"); }));
-    PrefsStore::SimulateFullDisk(false);
+    PrefsStore::SimulateFreeSpace(PrefsStore::UNLIMITED);
     EXPECT_TRUE(LogHas(Debug::TakeLines(), "database or disk is full"));
 
     EXPECT_EQ(store.GetString("best"), "100");
