@@ -10,6 +10,7 @@ set(rules
   "SDL2?/SDL_image|SDL_image"           "render"
   "SDL2?/SDL_ttf|SDL_ttf|hb\\.h|harfbuzz" "render"
   "librsvg/|rsvg|cairo|glib"            "render"
+  "thai/"                               "render"
   "SDL2?/SDL|SDL\\.h|SDL_"               "render,audio,services"
   "box2d/"                              "physics"
   "sqlite3"                             "storage"

@@ -1,11 +1,14 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <thai/thbrk.h>
+#include <thai/thwbrk.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/render/text_internal.h"
@@ -257,6 +260,46 @@ struct Paragraph {
     int missing = 0;
 };
 
+bool IsThai(char32_t c) {
+    return c >= 0x0E00 && c <= 0x0E7F;
+}
+
+// Thai writes no spaces between words: libthai's dictionary finds where lines
+// may break, so a line never ends inside a word it knows.
+void AddThaiWordBreaks(Paragraph& p) {
+    // Freed at exit, as the fonts are, so leak checks see nothing left behind.
+    static std::unique_ptr<ThBrk, void (*)(ThBrk*)> breaker = [] {
+        ThBrk* b = th_brk_new(nullptr);
+        if (!b)
+            Debug::LogWarning(
+                "Thai word breaks unavailable (no libthai dictionary): Thai lines break between letters");
+        return std::unique_ptr<ThBrk, void (*)(ThBrk*)>(b, th_brk_delete);
+    }();
+    if (!breaker) return;
+    bool added = false;
+    for (size_t i = 0; i < p.cps.size();) {
+        if (!IsThai(p.cps[i].cp)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < p.cps.size() && IsThai(p.cps[end].cp)) ++end;
+        std::vector<thwchar_t> word;
+        for (size_t k = i; k < end; ++k) word.push_back(thwchar_t(p.cps[k].cp));
+        word.push_back(0);
+        std::vector<int> pos(end - i);
+        int n = th_brk_wc_find_breaks(breaker.get(), word.data(), pos.data(), pos.size());
+        for (int k = 0; k < n; ++k)
+            if (pos[k] > 0 && size_t(pos[k]) < end - i)
+                p.breaks.push_back(p.cps[i + pos[k]].begin), added = true;
+        i = end;
+    }
+    if (added) {
+        std::sort(p.breaks.begin(), p.breaks.end());
+        p.breaks.erase(std::unique(p.breaks.begin(), p.breaks.end()), p.breaks.end());
+    }
+}
+
 Paragraph Analyse(std::string text, const std::vector<Face>& chain, bool shapeScripts) {
     Paragraph p;
     p.text = std::move(text);
@@ -303,6 +346,7 @@ Paragraph Analyse(std::string text, const std::vector<Face>& chain, bool shapeSc
         bool ideograph = IsIdeographic(ScriptOf(c)) || IsIdeographic(ScriptOf(prev));
         if ((afterSpace || ideograph) && !NoBreakBefore(c) && !NoBreakAfter(prev)) p.breaks.push_back(at);
     }
+    AddThaiWordBreaks(p);
     return p;
 }
 
@@ -625,6 +669,7 @@ TextImage Render(const TextRequest& req) {
     for (size_t li = 0; li < layout.lines.size(); ++li) {
         const Line& line = layout.lines[li];
         const Paragraph& p = paragraphs[line.paragraph];
+        img.lines.push_back(p.text.substr(line.begin, line.end - line.begin));
         int x = req.hAlign == 0 ? 0 : req.hAlign == 2 ? img.width - line.width : (img.width - line.width) / 2;
         int baseline = int(li) * mt.lineSkip + mt.ascent;
         Measurer m{p, px};

@@ -29,6 +29,7 @@ struct TextImage {
     std::vector<uint8_t> outline;  // alpha, (width + 2 outlinePx) x (height + 2 outlinePx)
     int pixelSize = 0;             // after shrinking
     int lineCount = 0;
+    std::vector<std::string> lines;  // the text of each line, as laid out
     int splitWords = 0;              // lines that had to cut a word (only when nothing smaller fits)
     int missingGlyphs = 0;           // characters no font provides
     std::vector<std::string> faces;  // faces used, e.g. "NotoSansThai-Regular.ttf"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
@@ -421,6 +422,24 @@ TEST(TextEngineTest, WrapsInTheBoxAndShrinksToFit) {
         EXPECT_GT(im.lineCount, 1) << s;
         EXPECT_LE(im.width, 400) << s;
         EXPECT_EQ(im.pixelSize, 48) << s << ": lines between clusters are no cut words";
+    }
+
+    // Thai lines end between words (libthai's dictionary), never inside one.
+    const std::vector<std::string> words = {"ผลไม้", "ชนิด", "เดียวกัน", "สอง", "ลูก",  "แตะ", "กัน",  "จะ",
+                                            "รวม",  "เป็น", "ผลไม้",   "ที่",   "ใหญ่", "ขึ้น",  "หนึ่ง", "ลูก"};
+    std::set<size_t> wordEnds;
+    TextRequest thai;
+    for (const std::string& w : words) wordEnds.insert((thai.text += w).size());
+    thai.locale = "th";
+    thai.pixelSize = 48;
+    thai.boxWidth = 300;
+    TextImage thaiLines = TextEngine::Render(thai);
+    ASSERT_GT(thaiLines.lineCount, 2);
+    size_t at = 0;
+    for (const std::string& line : thaiLines.lines) {
+        EXPECT_EQ(thai.text.compare(at, line.size(), line), 0);
+        at += line.size();
+        EXPECT_TRUE(wordEnds.count(at)) << "a line ends inside a word: " << line;
     }
 
     TextRequest lines;
