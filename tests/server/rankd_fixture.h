@@ -12,6 +12,7 @@
 #include "protocol/wire.h"
 #include "rank_server.h"
 #include "rank_store.h"
+#include "secret.h"
 #include "services.h"
 
 enum class Backend { Sqlite, PgRedis };

@@ -45,7 +45,7 @@ public:
         std::string dir = _dir.path().string();
         _as = geteuid() == 0 ? "runuser -u postgres -- " : "";
         if (geteuid() == 0) Shell("chown postgres " + dir);
-        if (Shell(_as + PG_BIN + "/initdb -D " + dir + "/data -A trust -U orchard >" + dir +
+        if (Shell(_as + PG_BIN + "/initdb -N -D " + dir + "/data -A trust -U orchard >" + dir +
                   "/initdb.log 2>&1") != 0)
             throw std::runtime_error("initdb failed, see " + dir + "/initdb.log");
         Start();
@@ -60,9 +60,11 @@ public:
         if (Shell(cmd) != 0) throw std::runtime_error("PostgreSQL did not start, see " + dir + "/log");
         _running = true;
     }
+    // The cluster is thrown away, so its stop skips the shutdown checkpoint.
     void Stop() {
         if (!_running) return;
-        Shell(_as + PG_BIN + "/pg_ctl -D " + _dir.path().string() + "/data -m fast -w stop >/dev/null 2>&1");
+        Shell(_as + PG_BIN + "/pg_ctl -D " + _dir.path().string() +
+              "/data -m immediate -w stop >/dev/null 2>&1");
         _running = false;
     }
 
