@@ -10,8 +10,8 @@
 
 #include "core/consts.h"
 #include "core/save_mng.h"
-#include "platform/storage/prefs_store.h"
 #include "support/automation_client.h"
+#include "support/store_view.h"
 
 using nlohmann::json;
 
@@ -26,36 +26,7 @@ public:
             {"--seed", std::to_string(seed), "--now", "2026/12/" + std::to_string(day) + " 12:00:00"}, dir);
     }
 
-    // Drops pieces at the middle of the play field until the round ends;
-    // returns the round's score, or -1 when it never ended.
-    long PlayOneRound() {
-        for (int drop = 0; drop < 400; ++drop) {
-            Touch("down", 540, 1500);
-            Frames(1);
-            Touch("up", 540, 1500);
-            Frames(15);
-            if (LogHas("CommonDataMng.Instance.ClearNum: ")) {
-                Frames(2);
-                return std::stol(Text("textScore"));
-            }
-        }
-        return -1;
-    }
-
     bool started = false;
-};
-
-// The store as the next start will read it, opened while no game runs.
-class StoreView {
-public:
-    explicit StoreView(const std::string& dir) {
-        EXPECT_TRUE(store.Open(dir));
-        PrefsStore::SetCurrent(&store);
-    }
-    ~StoreView() { PrefsStore::SetCurrent(nullptr); }
-
-private:
-    PrefsStore store;
 };
 
 TEST(RestartSurvival, EachRunLoadsWhatThePreviousOneStored) {

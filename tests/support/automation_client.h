@@ -37,6 +37,8 @@ public:
         return j;
     }
     json Ask(const json& cmd) { return AskLine(cmd.dump()); }
+    // Sends a command without waiting for its answer.
+    bool Send(const json& cmd) { return _process.WriteLine(cmd.dump()); }
 
     json Frames(int n) { return Ask({{"cmd", "frames"}, {"n", n}}); }
     json Get(const std::string& name) { return Ask({{"cmd", "get"}, {"name", name}}); }
@@ -67,13 +69,41 @@ public:
         Touch("up", x, y - 5);
         Frames(settleFrames);
     }
+    // Drops pieces at the middle of the play field until the round ends;
+    // returns the round's score, or -1 when it never ended.
+    long PlayOneRound() {
+        for (int drop = 0; drop < 400; ++drop) {
+            Touch("down", 540, 1500);
+            Frames(1);
+            Touch("up", 540, 1500);
+            Frames(15);
+            if (LogHas("CommonDataMng.Instance.ClearNum: ")) {
+                Frames(2);
+                return std::stol(Text("textScore"));
+            }
+        }
+        return -1;
+    }
     void Key(const char* key) { Ask({{"cmd", "key"}, {"key", key}}); }
     // Debug log lines since the last call.
     std::vector<std::string> Log() {
         std::vector<std::string> lines;
         json log = Ask({{"cmd", "log"}});
         for (const json& l : log["lines"]) lines.push_back(l.get<std::string>());
+        _seen.insert(_seen.end(), lines.begin(), lines.end());
         return lines;
+    }
+    // Whether any log line since the start, taken by Log or not yet, has `part`;
+    // ForgetLog starts again from now.
+    bool SeenInLog(const std::string& part) {
+        Log();
+        for (const std::string& l : _seen)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    void ForgetLog() {
+        Log();
+        _seen.clear();
     }
     bool LogHas(const std::string& part) {
         for (const std::string& l : Log())
@@ -107,10 +137,12 @@ public:
         return _process.Wait();
     }
     void CloseInput() { _process.CloseInput(); }
+    void Kill() { _process.Kill(); }
     int Wait() { return _process.Wait(); }
 
 private:
     TempDir _own{"orchard-e2e"};
     std::string _dir;
     Subprocess _process;
+    std::vector<std::string> _seen;
 };

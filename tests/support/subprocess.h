@@ -98,6 +98,14 @@ public:
         _in = -1;
     }
 
+    // Kills the child at once (no chance to clean up) and reaps it.
+    void Kill() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
     // The exit code, or -1 when it had to be killed after the timeout (or died of a signal).
     int Wait(int timeoutMs = 30000) {
         if (_pid <= 0) return -1;

@@ -15,6 +15,7 @@
 #include "platform/scene/log.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/time.h"
+#include "platform/storage/prefs_store.h"
 #include "platform/ui/ui.h"
 
 using nlohmann::json;
@@ -178,6 +179,14 @@ json Screenshot(const json& cmd) {
     return {{"ok", true}};
 }
 
+// A disk with that many bytes left for the store, for tests of saves that fail.
+json FreeSpace(const json& cmd) {
+    const json& v = Field(cmd, "bytes");
+    if (!v.is_number_integer()) throw CommandError("field \"bytes\" must be an integer");
+    PrefsStore::SimulateFreeSpace(v.get<int64_t>());
+    return {{"ok", true}};
+}
+
 json Dispatch(const json& cmd, bool& quit) {
     if (!cmd.is_object()) throw CommandError("a command is a JSON object");
     std::string name = StringField(cmd, "cmd");
@@ -197,6 +206,7 @@ json Dispatch(const json& cmd, bool& quit) {
     if (name == "tree") return Tree();
     if (name == "log") return LogLines();
     if (name == "screenshot") return Screenshot(cmd);
+    if (name == "free_space") return FreeSpace(cmd);
     if (name == "quit") {
         quit = true;
         Application::Quit();
