@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
+
+#include "median_reporter.h"
 
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
@@ -70,21 +73,72 @@ void BuildRoundLikeScene() {
     }
 }
 
-void BM_RenderFrameHeadless(benchmark::State& state) {
-    int w = int(state.range(0)), h = int(state.range(1));
+// The scene drawn once, so textures exist as in a running game.
+bool OpenScene(benchmark::State& state, int w, int h) {
     Scene::Get().Clear();
     DrawPass::Install();
     if (!Graphics::Init(true, w, h)) {
         state.SkipWithError("no headless renderer");
-        return;
+        return false;
     }
     BuildRoundLikeScene();
-    Graphics::Render();  // textures made once, as in a running game
-    for (auto _ : state) Graphics::Render();
+    Graphics::Render();
+    return true;
+}
+void CloseScene() {
     Scene::Get().Clear();
     Graphics::Shutdown();
 }
-BENCHMARK(BM_RenderFrameHeadless)->Args({1080, 2640})->Args({540, 1320})->Unit(benchmark::kMillisecond);
+
+// Every command drawn again: the frame after a resize, or a frame where everything moved.
+void BM_FullFrame(benchmark::State& state) {
+    if (!OpenScene(state, int(state.range(0)), int(state.range(1)))) return;
+    for (auto _ : state) {
+        Graphics::Invalidate();
+        Graphics::Render();
+    }
+    state.counters["commands"] = Graphics::lastFrameStats().commands;
+    state.counters["copies_made"] = Graphics::lastFrameStats().copiesMade;
+    CloseScene();
+}
+
+// The same draw list as the plain SDL calls (copies turned and scaled by SDL itself).
+void BM_BareSdlCalls(benchmark::State& state) {
+    if (!OpenScene(state, int(state.range(0)), int(state.range(1)))) return;
+    for (auto _ : state) Graphics::DrawLastFrameBare();
+    CloseScene();
+}
+
+// One piece falls: only its old and new boxes are drawn again.
+void BM_OnePieceMoving(benchmark::State& state) {
+    if (!OpenScene(state, int(state.range(0)), int(state.range(1)))) return;
+    GameObject* piece = Scene::Get().Find("piece");
+    float y = 0;
+    for (auto _ : state) {
+        y -= 0.05f;
+        if (y < -4) y = 0;
+        piece->transform.SetPosition({0, y});
+        piece->transform.SetLocalRotation(y * 40);
+        Graphics::Render();
+    }
+    state.counters["drawn_share"] =
+        double(Graphics::lastFrameStats().drawnPixels) / (double(state.range(0)) * double(state.range(1)));
+    CloseScene();
+}
+
+// Nothing moved: the list is made and compared, nothing is drawn or presented.
+void BM_StillFrame(benchmark::State& state) {
+    if (!OpenScene(state, int(state.range(0)), int(state.range(1)))) return;
+    for (auto _ : state) Graphics::Render();
+    state.counters["presented"] = Graphics::lastFrameStats().presented;
+    CloseScene();
+}
+
+#define FRAME_SIZES ->Args({540, 1320})->Args({1080, 2640})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FullFrame) FRAME_SIZES;
+BENCHMARK(BM_BareSdlCalls) FRAME_SIZES;
+BENCHMARK(BM_OnePieceMoving) FRAME_SIZES;
+BENCHMARK(BM_StillFrame) FRAME_SIZES;
 
 void BM_ShapeLabelUncached(benchmark::State& state) {
     static const char* samples[][2] = {
@@ -107,4 +161,24 @@ BENCHMARK(BM_ShapeLabelUncached)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nSoftware-rendered frame of a round-like scene (ms per frame)\n");
+    std::printf("%-10s %8s %9s %7s %12s %8s\n", "size", "full", "bare SDL", "ratio", "one moving", "still");
+    for (const char* size : {"540/1320", "1080/2640"}) {
+        auto t = [&](const char* bench) {
+            auto it = reporter.times.find(std::string(bench) + "/" + size);
+            return it == reporter.times.end() ? -1.0 : it->second;
+        };
+        double full = t("BM_FullFrame"), bare = t("BM_BareSdlCalls");
+        std::printf("%-10s %8.2f %9.2f %7.2f %12.2f %8.3f\n", size, full, bare, bare > 0 ? full / bare : 0.0,
+                    t("BM_OnePieceMoving"), t("BM_StillFrame"));
+    }
+    std::printf("(ratio: our full frame over the bare SDL calls of the same draw list)\n");
+    return 0;
+}

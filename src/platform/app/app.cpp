@@ -98,7 +98,9 @@ bool App::Init(const AppConfig& config) {
     EventSystem::Reset();
     Physics2D::Reset();
 
+    std::string dataDir = gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir;
     DrawPass::Install();
+    Graphics::SetPlacementFile(gConfig.headless ? "" : dataDir + "/window-placement");
     if (!Graphics::Init(gConfig.headless, gConfig.width, gConfig.height)) {
         Debug::LogError("could not open the display");
         return false;
@@ -107,7 +109,7 @@ bool App::Init(const AppConfig& config) {
     if (gConfig.safeArea) {
         // Only a window that chose its own size can get here with an area off screen.
         if (AppConfig::SafeAreaFits(*gConfig.safeArea, Screen::width(), Screen::height()))
-            Screen::SetSafeArea(*gConfig.safeArea);
+            Graphics::SetSafeArea(*gConfig.safeArea);
         else
             Debug::LogError("--safe-area lies outside the " + std::to_string(Screen::width()) + "x" +
                             std::to_string(Screen::height()) + " window; the whole window is used");
@@ -116,7 +118,7 @@ bool App::Init(const AppConfig& config) {
     Audio::Init(gConfig.headless);
 
     gPrefs = std::make_unique<PrefsStore>();
-    gPrefs->Open(gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir);
+    gPrefs->Open(dataDir);
     PrefsStore::SetCurrent(gPrefs.get());
 
     Reachability::Configure(gConfig.server, gConfig.offline);
@@ -136,7 +138,10 @@ void App::Frame() {
         dt = std::min(kMaxFrameSeconds, std::chrono::duration<double>(start - gLastFrameStart).count());
     gLastFrameStart = start;
 
-    if (gGraphics) Graphics::PollEvents();
+    if (gGraphics) {
+        Graphics::WaitWhileHidden();
+        Graphics::PollEvents();
+    }
     // With --now the wall clock follows the loop's clock, so dated records
     // repeat from run to run like everything else.
     if (gConfig.now) ::Clock::SetFixedNow(gConfig.now->AddSeconds(Time::realtimeSinceStartup() + dt));

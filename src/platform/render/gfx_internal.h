@@ -38,6 +38,11 @@ SDL_Texture* CreateAlphaTexture(const uint8_t* alpha, int w, int h);
 // Frees a texture if it belongs to the current renderer.
 void DestroyTexture(SDL_Texture* t, uint32_t generation);
 
+// Which layer the following commands belong to: the backdrop (camera
+// backgrounds, canvases behind the world) is cached apart from the scene.
+enum class Layer { Backdrop, Scene };
+void SetLayer(Layer layer);
+
 // A quad: centre and size in screen pixels, rotated counter-clockwise by
 // `degrees` about its centre. Null texture: a flat colour.
 void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees, Color color,

@@ -1,38 +1,42 @@
-// Display backend over SDL2: a resizable portrait window, or an offscreen
-// surface drawn by the software renderer when headless (pixel-stable
-// screenshots). Every frame is drawn into a target first so the picture can
-// be read back at any time.
+// Display backend over SDL2: a resizable window that letterboxes the portrait
+// play area, or an offscreen surface drawn by the software renderer when
+// headless (pixel-stable screenshots).
+//
+// Each frame the draw passes record a list of commands; only the rectangles
+// where this frame's list differs from the last one are drawn again, into a
+// frame texture that keeps the picture between frames. The canvases behind
+// the world are kept in a texture of their own, so redrawing a rectangle
+// starts from one plain copy of it; they also fill the bars beside the play
+// area. A frame in which nothing changed draws and presents nothing.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "platform/render/backend_sdl.h"
 #include "platform/render/gfx_internal.h"
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/sprite_internal.h"
-#include "platform/scene/input.h"
 #include "platform/scene/log.h"
 
 namespace {
 
 constexpr float REFERENCE_ASPECT = 1080.0f / 2640.0f;
 
-struct State {
-    bool open = false;
-    bool headless = false;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Surface* surface = nullptr;  // headless: what the renderer draws into
-    SDL_Texture* target = nullptr;   // windowed: the frame, copied to the window on present
-    int w = 0, h = 0;                // screen pixels
-    uint32_t generation = 1;
-    int64_t frame = 0;
-};
-State g;
+Backend::State g;
 Graphics::FramePasses gPasses;
+Graphics::FrameStats gStats;
+uint64_t gNextSerial = 1;
+
+// Recording: the list being filled, and the clip that applies to what follows.
+DrawList gBackdropList, gBackdropPrev, gSceneList, gScenePrev;
+DrawList* gRecording = &gSceneList;
+bool gClipped = false;
+SDL_Rect gClip{};
 
 // ---- The one place that turns our bottom-left pixels into SDL's top-left ones.
 SDL_FRect ToSdl(Vector2 center, Vector2 size) {
@@ -43,18 +47,9 @@ SDL_Rect ToSdl(Rect r) {
     int y0 = int(std::floor(float(g.h) - r.yMax())), y1 = int(std::ceil(float(g.h) - r.y));
     return {x0, y0, x1 - x0, y1 - y0};
 }
-// A window point (SDL's logical units, top-left) to the centre of the pixel
-// under it in our screen coordinates.
-Vector2 FromWindow(int x, int y) {
-    int ww = g.w, wh = g.h;
-    if (g.window) SDL_GetWindowSize(g.window, &ww, &wh);
-    float px = ww > 0 ? float(x) * g.w / ww : float(x);
-    float py = wh > 0 ? float(y) * g.h / wh : float(y);
-    return {std::floor(px) + 0.5f, float(g.h) - std::floor(py) - 0.5f};
-}
 // SDL turns angles clockwise on screen; ours turn counter-clockwise.
-double ToSdlAngle(float degrees) {
-    return -double(degrees);
+float ToSdlAngle(float degrees) {
+    return -degrees;
 }
 // ----
 
@@ -62,19 +57,23 @@ uint8_t Byte(float v) {
     return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
 
-void MakeTarget() {
-    if (g.target) SDL_DestroyTexture(g.target);
-    g.target = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, g.w, g.h);
-    if (!g.target) Debug::LogWarning(std::string("Frame target unavailable: ") + SDL_GetError());
+SDL_Texture* MakeTarget(int w, int h) {
+    SDL_Texture* t = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) {
+        Debug::LogWarning(std::string("Frame target unavailable: ") + SDL_GetError());
+        return nullptr;
+    }
+    // Both targets are opaque pictures: copies of them need no blending.
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
 }
 
-void OnResize() {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(g.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    if (w == g.w && h == g.h) return;
-    g.w = w, g.h = h;
-    MakeTarget();
-    Screen::SetSize(w, h);
+void MakeTargets() {
+    if (g.frame) SDL_DestroyTexture(g.frame);
+    if (g.backdrop) SDL_DestroyTexture(g.backdrop);
+    g.frame = MakeTarget(g.w, g.h);
+    g.backdrop = MakeTarget(g.w, g.h);
+    g.needBackdrop = g.needRedraw = g.needPresent = true;
 }
 
 void DefaultWindowSize(int& w, int& h) {
@@ -90,8 +89,9 @@ bool OpenHeadless(int w, int h) {
     // itself is a plain surface drawn by the software renderer.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         Debug::LogWarning(std::string("Offscreen video unavailable: ") + SDL_GetError());
-    g.w = w > 0 ? w : 1080;
-    g.h = h > 0 ? h : 2640;
+    g.w = g.outW = w > 0 ? w : 1080;
+    g.h = g.outH = h > 0 ? h : 2640;
+    g.placement = {0, 0, g.w, g.h};
     g.surface = SDL_CreateRGBSurfaceWithFormat(0, g.w, g.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!g.surface) {
         Debug::LogError(std::string("Headless surface could not be made: ") + SDL_GetError());
@@ -102,6 +102,7 @@ bool OpenHeadless(int w, int h) {
         Debug::LogError(std::string("Software renderer could not be made: ") + SDL_GetError());
         return false;
     }
+    g.software = true;
     return true;
 }
 
@@ -110,30 +111,140 @@ bool OpenWindow(int w, int h) {
         Debug::LogError(std::string("The display could not be opened: ") + SDL_GetError());
         return false;
     }
-    if (w <= 0 || h <= 0) DefaultWindowSize(w, h);
-    g.window = SDL_CreateWindow("Orchard", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The play area keeps the shape it starts with: --size, else the reference.
+    g.aspect = w > 0 && h > 0 ? float(w) / float(h) : REFERENCE_ASPECT;
+    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
+    bool fullscreen = false;
+    if (w <= 0 || h <= 0) {
+        if (!Backend::LoadPlacement(place, fullscreen)) DefaultWindowSize(place.w, place.h);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    g.window = SDL_CreateWindow("Orchard", place.x, place.y, place.w, place.h, flags);
     if (!g.window) {
         Debug::LogError(std::string("The window could not be opened: ") + SDL_GetError());
         return false;
     }
-    g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    SDL_SetWindowMinimumSize(g.window, 120, 120);
+    g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
     if (!g.renderer) {
         Debug::LogError(std::string("No renderer for the window: ") + SDL_GetError());
         return false;
     }
-    SDL_GetRendererOutputSize(g.renderer, &g.w, &g.h);
-    MakeTarget();
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(g.renderer, &info) == 0) {
+        g.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+        Debug::Log(std::string("renderer ") + info.name);
+    }
+    SDL_GetWindowPosition(g.window, &g.windowed.x, &g.windowed.y);
+    SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+    if (fullscreen) SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(g.window);
+    return true;
+}
+
+void DrawList_(const DrawList& list, const SDL_Rect* area) {
+    for (const DrawCmd& c : list) {
+        SDL_Rect clip = c.clipped ? c.clip : SDL_Rect{0, 0, g.w, g.h};
+        if (area) {
+            SDL_Rect b = c.Bounds(), hit;
+            if (!SDL_IntersectRect(&b, area, &hit)) continue;
+            if (!SDL_IntersectRect(&clip, area, &clip)) continue;
+        }
+        if (c.clipped || area)
+            SDL_RenderSetClipRect(g.renderer, &clip);
+        else
+            SDL_RenderSetClipRect(g.renderer, nullptr);
+        DrawLists::Execute(g.renderer, c, g.software, g.w, g.h);
+    }
+    SDL_RenderSetClipRect(g.renderer, nullptr);
+}
+
+void RedrawBackdrop() {
+    SDL_SetRenderTarget(g.renderer, g.backdrop);
+    SDL_RenderSetClipRect(g.renderer, nullptr);
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    DrawList_(gBackdropList, nullptr);
+}
+
+// Redraws the damaged rectangles of the frame texture.
+void RedrawScene(const Damage& damage) {
+    SDL_SetRenderTarget(g.renderer, g.frame);
+    for (const SDL_Rect& r : damage.rects()) {
+        SDL_Rect area = r;
+        SDL_Rect screen{0, 0, g.w, g.h};
+        if (!SDL_IntersectRect(&area, &screen, &area)) continue;
+        const SDL_Rect* clip = damage.full() ? nullptr : &area;
+        SDL_RenderSetClipRect(g.renderer, clip);
+        SDL_RenderCopy(g.renderer, g.backdrop, clip, clip);
+        DrawList_(gSceneList, clip);
+        gStats.drawnPixels += (long long)area.w * area.h;
+    }
+}
+
+// The frame into the window's play area, the backdrop's edges stretched over the bars.
+void Present() {
+    SDL_SetRenderTarget(g.renderer, nullptr);
+    SDL_RenderSetClipRect(g.renderer, nullptr);
+    if (g.window) {
+        const Letterbox::Placement& p = g.placement;
+        SDL_Rect play{p.x, p.y, p.w, p.h};
+        auto bar = [&](SDL_Rect src, SDL_Rect dst) {
+            if (dst.w > 0 && dst.h > 0) SDL_RenderCopy(g.renderer, g.backdrop, &src, &dst);
+        };
+        bar({0, 0, 1, g.h}, {0, p.y, p.x, p.h});
+        bar({g.w - 1, 0, 1, g.h}, {p.x + p.w, p.y, g.outW - p.x - p.w, p.h});
+        bar({0, 0, g.w, 1}, {p.x, 0, p.w, p.y});
+        bar({0, g.h - 1, g.w, 1}, {p.x, p.y + p.h, p.w, g.outH - p.y - p.h});
+        SDL_RenderCopy(g.renderer, g.frame, nullptr, &play);
+        SDL_RenderPresent(g.renderer);
+    }
+    // Headless frames stay in the frame texture, where screenshots read them.
+    g.needPresent = false;
+    gStats.presented = true;
+}
+
+bool SameList(const DrawList& a, const DrawList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].SameAs(b[i])) return false;
     return true;
 }
 
 }  // namespace
 
+namespace Backend {
+
+State& Get() {
+    return g;
+}
+
+void Refit() {
+    int w = 0, h = 0;
+    if (!g.renderer || SDL_GetRendererOutputSize(g.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    g.outW = w, g.outH = h;
+    g.placement = Letterbox::Fit(w, h, g.aspect);
+    g.needPresent = true;
+    if (g.placement.w == g.w && g.placement.h == g.h) return;
+    g.w = g.placement.w, g.h = g.placement.h;
+    MakeTargets();
+    Screen::SetSize(g.w, g.h);
+    if (g.safeAreaShare.width > 0) {
+        const Rect& s = g.safeAreaShare;
+        Screen::SetSafeArea({s.x * g.w, s.y * g.h, s.width * g.w, s.height * g.h});
+    }
+}
+
+}  // namespace Backend
+
 namespace Graphics {
 
 bool Init(bool headless, int w, int h) {
     if (g.open) Shutdown();
+    std::string placementFile = g.placementFile;
+    g = Backend::State{};
+    g.placementFile = placementFile;
     g.headless = headless;
     if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -146,53 +257,40 @@ bool Init(bool headless, int w, int h) {
         return false;
     }
     SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
+    if (g.window) {
+        g.w = g.h = 0;
+        Backend::Refit();
+        Backend::OpenControllers();
+    } else {
+        MakeTargets();
+    }
     ++g.generation;
     g.open = true;
     Screen::SetSize(g.w, g.h);
     return true;
 }
 
+void SetPlacementFile(const std::string& path) {
+    g.placementFile = path;
+}
+
+void SetSafeArea(Rect pixels) {
+    if (g.w > 0 && g.h > 0)
+        g.safeAreaShare = {pixels.x / g.w, pixels.y / g.h, pixels.width / g.w, pixels.height / g.h};
+    Screen::SetSafeArea(pixels);
+}
+
 void PollEvents() {
     if (!g.open) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                Application::Quit();
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) OnResize();
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT)
-                    Input::FeedPointer(Input::PointerPhase::Down, FromWindow(e.button.x, e.button.y));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.state & SDL_BUTTON_LMASK)
-                    Input::FeedPointer(Input::PointerPhase::Move, FromWindow(e.motion.x, e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT)
-                    Input::FeedPointer(Input::PointerPhase::Up, FromWindow(e.button.x, e.button.y));
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) Input::FeedBackKey();
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-                    Input::FeedTextEnd();
-                // Text fields read a backspace as "\b" in the typed text.
-                if (e.key.keysym.sym == SDLK_BACKSPACE) Input::FeedText("\b");
-                break;
-            case SDL_TEXTINPUT:
-                Input::FeedText(e.text.text);
-                break;
-            case SDL_TEXTEDITING:
-                Input::FeedComposition(e.edit.text);
-                break;
-            default:
-                break;
-        }
-    }
+    while (SDL_PollEvent(&e)) Backend::Handle(e);
+}
+
+void WaitWhileHidden() {
+    if (!g.open || !g.window) return;
+    // Minimised or hidden: block in the event queue, costing nothing, until shown again.
+    SDL_Event e;
+    while (!g.visible && !Application::quitRequested() && SDL_WaitEvent(&e)) Backend::Handle(e);
 }
 
 void SetFramePasses(FramePasses passes) {
@@ -201,45 +299,77 @@ void SetFramePasses(FramePasses passes) {
 
 void Render() {
     if (!g.open) return;
-    ++g.frame;
-    if (g.target) SDL_SetRenderTarget(g.renderer, g.target);
-    SDL_RenderSetClipRect(g.renderer, nullptr);
-    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g.renderer);
+    gStats = {};
+    if (g.window && !g.visible) return;
+    ++g.frameCount;
+    gBackdropList.clear();
+    gSceneList.clear();
+    gRecording = &gSceneList;
+    gClipped = false;
     if (gPasses.draw) gPasses.draw();
-    SDL_RenderSetClipRect(g.renderer, nullptr);
-    if (g.window) {
-        SDL_SetRenderTarget(g.renderer, nullptr);
-        if (g.target) SDL_RenderCopy(g.renderer, g.target, nullptr, nullptr);
-        SDL_RenderPresent(g.renderer);
+    gRecording = &gSceneList;
+    gClipped = false;
+    gStats.commands = int(gBackdropList.size() + gSceneList.size());
+
+    Damage damage;
+    if (g.needBackdrop || !SameList(gBackdropList, gBackdropPrev)) {
+        if (g.backdrop) RedrawBackdrop();
+        g.needBackdrop = false;
+        g.needRedraw = true;
     }
-    if (g.frame % 60 == 0) {
+    if (g.needRedraw)
+        damage.All(g.w, g.h);
+    else
+        DrawLists::Compare(gScenePrev, gSceneList, g.w, g.h, damage);
+    g.needRedraw = false;
+    if (!damage.empty() && g.frame && g.backdrop) RedrawScene(damage);
+    gStats.full = damage.full();
+    gStats.copiesMade = DrawLists::TakeCopiesMade();
+    std::swap(gBackdropList, gBackdropPrev);
+    std::swap(gSceneList, gScenePrev);
+    if ((!damage.empty() || g.needPresent) && g.frame) Present();
+
+    if (g.frameCount % 60 == 0) {
         if (gPasses.trim) gPasses.trim();
         SpriteCache::Trim();
     }
 }
 
+void Invalidate() {
+    g.needRedraw = true;
+}
+
+FrameStats lastFrameStats() {
+    return gStats;
+}
+
+void DrawLastFrameBare() {
+    if (!g.open || !g.frame) return;
+    SDL_SetRenderTarget(g.renderer, g.frame);
+    SDL_RenderSetClipRect(g.renderer, nullptr);
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    for (const DrawList* list : {&gBackdropPrev, &gScenePrev})
+        for (const DrawCmd& c : *list) {
+            SDL_RenderSetClipRect(g.renderer, c.clipped ? &c.clip : nullptr);
+            DrawLists::ExecuteBare(g.renderer, c);
+        }
+    SDL_RenderSetClipRect(g.renderer, nullptr);
+    if (g.window) {
+        SDL_SetRenderTarget(g.renderer, nullptr);
+        SDL_RenderCopy(g.renderer, g.frame, nullptr, nullptr);
+        SDL_RenderPresent(g.renderer);
+    }
+    g.needRedraw = true;  // the frame texture no longer holds the last list's picture
+}
+
 bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (!g.open) return false;
+    if (!g.open || !g.frame) return false;
     width = g.w, height = g.h;
     rgba.resize(size_t(g.w) * g.h * 4);
-    if (g.surface) {
-        SDL_LockSurface(g.surface);
-        for (int y = 0; y < g.h; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(g.surface->pixels) +
-                                                          size_t(y) * g.surface->pitch);
-            for (int x = 0; x < g.w; ++x) {
-                uint32_t p = row[x];
-                uint8_t* d = &rgba[(size_t(y) * g.w + x) * 4];
-                d[0] = uint8_t(p >> 16), d[1] = uint8_t(p >> 8), d[2] = uint8_t(p), d[3] = 255;
-            }
-        }
-        SDL_UnlockSurface(g.surface);
-        return true;
-    }
-    if (g.target) SDL_SetRenderTarget(g.renderer, g.target);
+    SDL_SetRenderTarget(g.renderer, g.frame);
     int rc = SDL_RenderReadPixels(g.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), g.w * 4);
-    if (g.target) SDL_SetRenderTarget(g.renderer, nullptr);
+    SDL_SetRenderTarget(g.renderer, nullptr);
     if (rc != 0) {
         Debug::LogWarning(std::string("The frame could not be read back: ") + SDL_GetError());
         return false;
@@ -263,13 +393,18 @@ bool SavePng(const std::string& path) {
 }
 
 void Shutdown() {
+    if (g.window) Backend::SavePlacement();
+    Backend::CloseControllers();
     if (gPasses.clear) gPasses.clear();
-    if (g.target) SDL_DestroyTexture(g.target);
+    DrawLists::ClearCache();
+    gBackdropList.clear(), gBackdropPrev.clear(), gSceneList.clear(), gScenePrev.clear();
+    if (g.frame) SDL_DestroyTexture(g.frame);
+    if (g.backdrop) SDL_DestroyTexture(g.backdrop);
     if (g.renderer) SDL_DestroyRenderer(g.renderer);  // frees every texture made with it
     if (g.surface) SDL_FreeSurface(g.surface);
     if (g.window) SDL_DestroyWindow(g.window);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g.target = nullptr, g.renderer = nullptr, g.surface = nullptr, g.window = nullptr;
+    g.frame = g.backdrop = nullptr, g.renderer = nullptr, g.surface = nullptr, g.window = nullptr;
     ++g.generation;
     g.open = false;
 }
@@ -292,7 +427,7 @@ uint32_t generation() {
     return g.generation;
 }
 int64_t frame() {
-    return g.frame;
+    return g.frameCount;
 }
 
 SDL_Texture* CreateTexture(const uint32_t* argb, int w, int h) {
@@ -305,6 +440,8 @@ SDL_Texture* CreateTexture(const uint32_t* argb, int w, int h) {
     SDL_UpdateTexture(t, nullptr, argb, w * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    // A serial, not the address, names the texture in draw lists: addresses come back.
+    SDL_SetTextureUserData(t, reinterpret_cast<void*>(uintptr_t(gNextSerial++)));
     return t;
 }
 
@@ -318,44 +455,26 @@ void DestroyTexture(SDL_Texture* t, uint32_t generation) {
     if (t && g.renderer && generation == g.generation) SDL_DestroyTexture(t);
 }
 
+void SetLayer(Layer layer) {
+    gRecording = layer == Layer::Backdrop ? &gBackdropList : &gSceneList;
+}
+
 void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees, Color color, bool flipX,
               bool flipY) {
     if (!g.renderer || size.x <= 0 || size.y <= 0 || color.a <= 0) return;
-    SDL_FRect dst = ToSdl(center, size);
+    DrawCmd c;
+    c.texture = texture;
+    c.serial = texture ? uint64_t(uintptr_t(SDL_GetTextureUserData(texture))) : 0;
+    c.dst = ToSdl(center, size);
     bool rotated = std::abs(std::remainder(degrees, 360.0f)) > 0.01f;
-    if (!texture && !rotated) {
-        // Opaque fills skip blending: the software renderer blends every pixel otherwise.
-        SDL_SetRenderDrawBlendMode(g.renderer, color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(g.renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-        SDL_RenderFillRectF(g.renderer, &dst);
-        SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
-        return;
-    }
-    if (texture) {
-        // Turned copies are smoothed by the renderer (a triangle pair would be
-        // sampled without filtering by the software renderer).
-        SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-        SDL_SetTextureAlphaMod(texture, Byte(color.a));
-        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-        if (!rotated && !flip)
-            SDL_RenderCopyF(g.renderer, texture, nullptr, &dst);
-        else
-            SDL_RenderCopyExF(g.renderer, texture, nullptr, &dst, rotated ? ToSdlAngle(degrees) : 0, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
-        return;
-    }
-    // A turned flat quad: two triangles.
-    float r = float(ToSdlAngle(degrees)) * DEG2RAD, c = std::cos(r), sn = std::sin(r);
-    SDL_Color col{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
-    float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2, hx = dst.w / 2, hy = dst.h / 2;
-    const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) {
-        float x = corners[i][0], y = corners[i][1];
-        v[i] = {{cx + x * c - y * sn, cy + x * sn + y * c}, col, {0, 0}};
-    }
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(g.renderer, nullptr, v, 4, idx, 6);
+    c.angle = rotated ? ToSdlAngle(degrees) : 0;
+    c.color = {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    if (texture) c.flip = uint8_t((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
+    c.clipped = gClipped;
+    c.clip = gClip;
+    SDL_Rect b = c.Bounds();
+    if (b.w <= 0 || b.h <= 0 || b.x >= g.w || b.y >= g.h || b.x + b.w <= 0 || b.y + b.h <= 0) return;
+    gRecording->push_back(c);
 }
 
 void FillRect(Rect screen, Color color) {
@@ -363,13 +482,8 @@ void FillRect(Rect screen, Color color) {
 }
 
 void SetClip(const Rect* screen) {
-    if (!g.renderer) return;
-    if (!screen) {
-        SDL_RenderSetClipRect(g.renderer, nullptr);
-        return;
-    }
-    SDL_Rect r = ToSdl(*screen);
-    SDL_RenderSetClipRect(g.renderer, &r);
+    gClipped = screen != nullptr;
+    if (screen) gClip = ToSdl(*screen);
 }
 
 }  // namespace Gfx

@@ -21,6 +21,33 @@ std::string gText;
 std::string gComposition;
 bool gTextEnded = false;
 
+constexpr int BUTTONS = int(GameButton::Count);
+struct ButtonEvent {
+    GameButton button;
+    bool down;
+};
+std::deque<ButtonEvent> gButtonQueue;
+bool gHeld[BUTTONS] = {}, gWentDown[BUTTONS] = {}, gWentUp[BUTTONS] = {};
+
+// One change per button per frame, so a quick tap still shows both frames.
+void ApplyButtons() {
+    for (int i = 0; i < BUTTONS; ++i) gWentDown[i] = gWentUp[i] = false;
+    bool changed[BUTTONS] = {};
+    std::deque<ButtonEvent> later;
+    for (const ButtonEvent& e : gButtonQueue) {
+        int i = int(e.button);
+        if (changed[i]) {
+            later.push_back(e);
+            continue;
+        }
+        if (e.down == gHeld[i]) continue;  // a repeat, or a release of what was never pressed
+        gHeld[i] = e.down;
+        (e.down ? gWentDown : gWentUp)[i] = true;
+        changed[i] = true;
+    }
+    gButtonQueue.swap(later);
+}
+
 bool TouchDown() {
     return gHasTouch && gTouch.phase != TouchPhase::Ended && gTouch.phase != TouchPhase::Canceled;
 }
@@ -51,6 +78,18 @@ const std::string& Input::compositionString() {
 bool Input::textEditEnded() {
     return gTextEnded;
 }
+bool Input::GetButton(GameButton b) {
+    return b < GameButton::Count && gHeld[int(b)];
+}
+bool Input::GetButtonDown(GameButton b) {
+    return b < GameButton::Count && gWentDown[int(b)];
+}
+bool Input::GetButtonUp(GameButton b) {
+    return b < GameButton::Count && gWentUp[int(b)];
+}
+void Input::FeedButton(GameButton b, bool down) {
+    if (b < GameButton::Count) gButtonQueue.push_back({b, down});
+}
 
 void Input::FeedPointer(PointerPhase phase, Vector2 screen) {
     gQueue.push_back({Event::Kind::Pointer, phase, screen, {}});
@@ -72,6 +111,7 @@ void Input::FeedTextEnd() {
 // change, so whatever follows it waits (in order) for the next frame. That way
 // a tap fed in one go still shows a Began frame and an Ended frame.
 void Input::BeginFrame() {
+    ApplyButtons();
     gBack = false;
     gText.clear();
     gTextEnded = false;
@@ -145,8 +185,10 @@ void Input::Reset() {
     gText.clear();
     gComposition.clear();
     gTextEnded = false;
+    gButtonQueue.clear();
+    for (int i = 0; i < BUTTONS; ++i) gHeld[i] = gWentDown[i] = gWentUp[i] = false;
 }
 
 bool Input::hasPendingEvents() {
-    return !gQueue.empty();
+    return !gQueue.empty() || !gButtonQueue.empty();
 }

@@ -1,10 +1,16 @@
 #pragma once
 // Touches with phases. On the desktop the mouse is touch 0; the automation
-// channel feeds the same queue. The platform back key is Escape.
+// channel feeds the same queue. The platform back key is Escape (or a game
+// controller's B). Keyboard keys and controller buttons the game binds arrive
+// as game buttons, so game code never sees a key code.
 
 #include <string>
 
 #include "platform/scene/math.h"
+
+// Left / Right: arrow keys, A / D, the d-pad or the left stick; Drop: space,
+// Down, S or the controller's A; Change: C or X; Rotate (held): R, Up, W or Y.
+enum class GameButton { Left, Right, Drop, Change, Rotate, Count };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -27,6 +33,9 @@ public:
     static const std::string& inputString();
     static const std::string& compositionString();
     static bool textEditEnded();
+    static bool GetButton(GameButton b);      // held this frame
+    static bool GetButtonDown(GameButton b);  // went down this frame
+    static bool GetButtonUp(GameButton b);    // went up this frame
 
     // Feeds (backends and automation). Applied at the next BeginFrame, in order;
     // a down and up fed between two frames give a Began frame then an Ended frame.
@@ -36,6 +45,8 @@ public:
     static void FeedText(const std::string& utf8);
     static void FeedComposition(const std::string& utf8);
     static void FeedTextEnd();
+    // A press and release fed between two frames give a down frame, then an up frame.
+    static void FeedButton(GameButton b, bool down);
     // Turns fed events into this frame's state; called by the main loop first thing.
     static void BeginFrame();
     static void Reset();

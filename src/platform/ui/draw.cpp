@@ -336,8 +336,10 @@ void DrawFrame() {
     RectTransform::LayoutAll();
     gUnfit.clear();
     std::vector<Camera*> cams = ActiveCamerasByDepth();
+    Gfx::SetLayer(Gfx::Layer::Backdrop);
     DrawBackgrounds(cams);
     DrawCanvases(true);
+    Gfx::SetLayer(Gfx::Layer::Scene);
     DrawWorld(cams);
     DrawCanvases(false);
 }

@@ -1,0 +1,328 @@
+#include "platform/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+uint64_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+SDL_Rect Intersect(SDL_Rect a, SDL_Rect b) {
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&a, &b, &r)) return {0, 0, 0, 0};
+    return r;
+}
+
+// Rects this close are merged: redrawing a strip between them costs less
+// than walking the command list once more.
+constexpr int MERGE_GAP = 24;
+constexpr size_t MAX_RECTS = 12;
+
+bool Near(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x - MERGE_GAP < b.x + b.w && b.x - MERGE_GAP < a.x + a.w && a.y - MERGE_GAP < b.y + b.h &&
+           b.y - MERGE_GAP < a.y + a.h;
+}
+
+// ---- Transformed copies for the software renderer: a texture turned, flipped
+// or scaled to its exact on-screen size, least recently used first out.
+constexpr size_t CACHE_BUDGET_BYTES = 24u << 20;
+// Angles are matched to this step, so a piece at rest reuses its copy.
+constexpr float ANGLE_STEP = 0.5f;
+
+struct CopyKey {
+    uint64_t serial;
+    int w, h, angleStep;
+    uint8_t flip;
+    bool operator==(const CopyKey& o) const {
+        return serial == o.serial && w == o.w && h == o.h && angleStep == o.angleStep && flip == o.flip;
+    }
+};
+struct CopyKeyHash {
+    size_t operator()(const CopyKey& k) const {
+        return size_t(
+            Mix(Mix(Mix(Mix(k.serial, uint64_t(k.w)), uint64_t(k.h)), uint64_t(k.angleStep)), k.flip));
+    }
+};
+struct Copy {
+    CopyKey key;
+    SDL_Texture* texture;
+    int w, h;
+    size_t bytes;
+};
+std::list<Copy> gCopies;  // most recently used first
+std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gCopyIndex;
+size_t gCopyBytes = 0;
+int gCopiesMade = 0;
+
+void Evict() {
+    while (gCopyBytes > CACHE_BUDGET_BYTES && !gCopies.empty()) {
+        Copy& c = gCopies.back();
+        SDL_DestroyTexture(c.texture);
+        gCopyBytes -= c.bytes;
+        gCopyIndex.erase(c.key);
+        gCopies.pop_back();
+    }
+}
+
+const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, int w, int h) {
+    int step = int(std::lround(std::remainder(cmd.angle, 360.0f) / ANGLE_STEP));
+    CopyKey key{cmd.serial, w, h, step, cmd.flip};
+    if (auto it = gCopyIndex.find(key); it != gCopyIndex.end()) {
+        gCopies.splice(gCopies.begin(), gCopies, it->second);
+        return &*it->second;
+    }
+    double angle = step * double(ANGLE_STEP);
+    double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
+    int tw = std::max(1, int(std::ceil(w * c + h * s))), th = std::max(1, int(std::ceil(w * s + h * c)));
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    if (!t) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_Rect clip;
+    SDL_bool clipped = SDL_RenderIsClipEnabled(renderer);
+    SDL_RenderGetClipRect(renderer, &clip);
+    SDL_SetRenderTarget(renderer, t);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    // Copied as it is (no tint, no blending): the tint is applied when the copy is drawn.
+    SDL_SetTextureColorMod(cmd.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(cmd.texture, 255);
+    SDL_SetTextureBlendMode(cmd.texture, SDL_BLENDMODE_NONE);
+    SDL_FRect dst{(tw - w) / 2.0f, (th - h) / 2.0f, float(w), float(h)};
+    SDL_RenderCopyExF(renderer, cmd.texture, nullptr, &dst, angle, nullptr, SDL_RendererFlip(cmd.flip));
+    SDL_SetTextureBlendMode(cmd.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+    ++gCopiesMade;
+    gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4});
+    gCopyIndex[key] = gCopies.begin();
+    gCopyBytes += gCopies.front().bytes;
+    Evict();
+    return gCopyIndex.count(key) ? &gCopies.front() : nullptr;
+}
+
+void Tint(SDL_Texture* t, SDL_Color c) {
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+}
+
+void FillFlat(SDL_Renderer* renderer, const DrawCmd& cmd) {
+    const SDL_Color& c = cmd.color;
+    if (std::abs(cmd.angle) < 0.01f) {
+        // Opaque fills skip blending: the software renderer blends every pixel otherwise.
+        SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer, &cmd.dst);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    float r = cmd.angle * float(M_PI) / 180.0f, co = std::cos(r), sn = std::sin(r);
+    float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2, hx = cmd.dst.w / 2,
+          hy = cmd.dst.h / 2;
+    const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        float x = corners[i][0], y = corners[i][1];
+        v[i] = {{cx + x * co - y * sn, cy + x * sn + y * co}, c, {0, 0}};
+    }
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- DrawCmd
+
+uint64_t DrawCmd::Hash() const {
+    uint64_t h = Mix(serial, Bits(dst.x));
+    h = Mix(h, Bits(dst.y));
+    h = Mix(h, Bits(dst.w));
+    h = Mix(h, Bits(dst.h));
+    h = Mix(h, Bits(angle));
+    h = Mix(h, (uint64_t(color.r) << 24) | (uint64_t(color.g) << 16) | (uint64_t(color.b) << 8) | color.a);
+    h = Mix(h, uint64_t(flip) | (uint64_t(clipped) << 8));
+    if (clipped) {
+        h = Mix(h, (uint64_t(uint32_t(clip.x)) << 32) | uint32_t(clip.y));
+        h = Mix(h, (uint64_t(uint32_t(clip.w)) << 32) | uint32_t(clip.h));
+    }
+    return h;
+}
+
+bool DrawCmd::SameAs(const DrawCmd& o) const {
+    auto sameRect = [](const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
+    return serial == o.serial && texture == o.texture && dst.x == o.dst.x && dst.y == o.dst.y &&
+           dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle && color.r == o.color.r &&
+           color.g == o.color.g && color.b == o.color.b && color.a == o.color.a && flip == o.flip &&
+           clipped == o.clipped && (!clipped || sameRect(clip, o.clip));
+}
+
+SDL_Rect DrawCmd::Bounds() const {
+    double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
+    double w = dst.w * c + dst.h * s, h = dst.w * s + dst.h * c;
+    double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
+    // One pixel of margin for filtering and rounding at the edges.
+    int x0 = int(std::floor(cx - w / 2)) - 1, y0 = int(std::floor(cy - h / 2)) - 1;
+    int x1 = int(std::ceil(cx + w / 2)) + 1, y1 = int(std::ceil(cy + h / 2)) + 1;
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    return clipped ? Intersect(r, clip) : r;
+}
+
+// ---------------------------------------------------------------- Damage
+
+void Damage::Add(SDL_Rect r) {
+    if (_full || r.w <= 0 || r.h <= 0) return;
+    // Merge with every rect it comes near, repeatedly, so the set stays disjoint-ish.
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < _rects.size(); ++i)
+            if (Near(_rects[i], r)) {
+                SDL_Rect u;
+                SDL_UnionRect(&_rects[i], &r, &u);
+                r = u;
+                _rects.erase(_rects.begin() + long(i));
+                merged = true;
+                break;
+            }
+    }
+    _rects.push_back(r);
+    if (_rects.size() > MAX_RECTS) {
+        SDL_Rect u = _rects[0];
+        for (const SDL_Rect& x : _rects) SDL_UnionRect(&u, &x, &u);
+        _rects = {u};
+    }
+}
+
+void Damage::All(int w, int h) {
+    _full = true;
+    _rects = {{0, 0, w, h}};
+}
+
+long long Damage::area() const {
+    long long a = 0;
+    for (const SDL_Rect& r : _rects) a += (long long)r.w * r.h;
+    return a;
+}
+
+void Damage::Clear() {
+    _rects.clear();
+    _full = false;
+}
+
+// ---------------------------------------------------------------- DrawLists
+
+namespace DrawLists {
+
+void Compare(const DrawList& before, const DrawList& after, int w, int h, Damage& out) {
+    std::unordered_map<uint64_t, int> count;
+    count.reserve(before.size() * 2);
+    for (const DrawCmd& c : before) ++count[c.Hash()];
+    std::vector<uint64_t> keptAfter, keptBefore;
+    for (const DrawCmd& c : after) {
+        uint64_t k = c.Hash();
+        auto it = count.find(k);
+        if (it != count.end() && it->second > 0) {
+            --it->second;
+            keptAfter.push_back(k);
+        } else {
+            out.Add(c.Bounds());
+        }
+    }
+    count.clear();
+    for (const DrawCmd& c : after) ++count[c.Hash()];
+    for (const DrawCmd& c : before) {
+        uint64_t k = c.Hash();
+        auto it = count.find(k);
+        if (it != count.end() && it->second > 0) {
+            --it->second;
+            keptBefore.push_back(k);
+        } else {
+            out.Add(c.Bounds());
+        }
+    }
+    if (keptAfter != keptBefore) out.All(w, h);
+    // Past half the screen one full pass is cheaper than many clipped ones.
+    if (!out.full() && out.area() * 2 > (long long)w * h) out.All(w, h);
+}
+
+void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH) {
+    if (!cmd.texture) {
+        FillFlat(renderer, cmd);
+        return;
+    }
+    if (!software) {
+        ExecuteBare(renderer, cmd);
+        return;
+    }
+    int w = int(std::lround(cmd.dst.w)), h = int(std::lround(cmd.dst.h));
+    if (w <= 0 || h <= 0) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(cmd.texture, nullptr, nullptr, &tw, &th);
+    float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2;
+    bool turned = std::abs(std::remainder(cmd.angle, 360.0f)) >= ANGLE_STEP / 2;
+    SDL_Texture* texture = cmd.texture;
+    if (turned || cmd.flip || tw != w || th != h) {
+        const Copy* copy = TransformedCopy(renderer, cmd, w, h);
+        if (!copy) {
+            ExecuteBare(renderer, cmd);
+            return;
+        }
+        texture = copy->texture, tw = copy->w, th = copy->h;
+    }
+    Tint(texture, cmd.color);
+    // Whole pixels: the software renderer blits those without resampling. A
+    // copy reaching past the target's edge is cut here, since that renderer
+    // would make a temporary surface of the whole copy for it.
+    SDL_Rect dst{int(std::lround(cx - tw / 2.0f)), int(std::lround(cy - th / 2.0f)), tw, th}, hit;
+    SDL_Rect target{0, 0, targetW, targetH};
+    if (!SDL_IntersectRect(&dst, &target, &hit)) return;
+    SDL_Rect src{hit.x - dst.x, hit.y - dst.y, hit.w, hit.h};
+    SDL_RenderCopy(renderer, texture, &src, &hit);
+}
+
+void ExecuteBare(SDL_Renderer* renderer, const DrawCmd& cmd) {
+    if (!cmd.texture) {
+        FillFlat(renderer, cmd);
+        return;
+    }
+    Tint(cmd.texture, cmd.color);
+    if (cmd.angle == 0 && cmd.flip == 0)
+        SDL_RenderCopyF(renderer, cmd.texture, nullptr, &cmd.dst);
+    else
+        SDL_RenderCopyExF(renderer, cmd.texture, nullptr, &cmd.dst, cmd.angle, nullptr,
+                          SDL_RendererFlip(cmd.flip));
+}
+
+void ClearCache() {
+    for (Copy& c : gCopies) SDL_DestroyTexture(c.texture);
+    gCopies.clear();
+    gCopyIndex.clear();
+    gCopyBytes = 0;
+}
+
+size_t cacheBytes() {
+    return gCopyBytes;
+}
+
+int TakeCopiesMade() {
+    int n = gCopiesMade;
+    gCopiesMade = 0;
+    return n;
+}
+
+}  // namespace DrawLists

@@ -1,0 +1,295 @@
+// Window events and input devices of the SDL backend: the mouse within the
+// letterboxed play area, keys and game controllers as game buttons, F11,
+// and the window's placement kept between runs.
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/render/backend_sdl.h"
+#include "platform/render/render.h"
+#include "platform/scene/input.h"
+#include "platform/scene/log.h"
+
+namespace {
+
+using Backend::Get;
+
+std::map<SDL_JoystickID, SDL_GameController*> gControllers;
+// The left stick's horizontal direction last fed (-1, 0, 1).
+int gStickX = 0;
+constexpr Sint16 STICK_THRESHOLD = 16000;
+
+// A window point (SDL's logical units) in the play area's screen pixels.
+std::optional<Vector2> ToScreen(int x, int y, bool clamp) {
+    Backend::State& g = Get();
+    int ww = g.outW, wh = g.outH;
+    if (g.window) SDL_GetWindowSize(g.window, &ww, &wh);
+    float dx = ww > 0 ? float(x) * g.outW / ww : float(x);
+    float dy = wh > 0 ? float(y) * g.outH / wh : float(y);
+    return Letterbox::ToScreen(g.placement, dx, dy, clamp);
+}
+
+void Pointer(Input::PointerPhase phase, int x, int y) {
+    Backend::State& g = Get();
+    if (phase == Input::PointerPhase::Down) {
+        // A press on a bar does nothing: only the play area takes touches.
+        if (auto p = ToScreen(x, y, false)) {
+            g.pointerDown = true;
+            Input::FeedPointer(phase, *p);
+        }
+        return;
+    }
+    if (!g.pointerDown) return;
+    if (phase == Input::PointerPhase::Up) g.pointerDown = false;
+    Input::FeedPointer(phase, *ToScreen(x, y, true));
+}
+
+std::optional<GameButton> KeyButton(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT:
+        case SDLK_a:
+            return GameButton::Left;
+        case SDLK_RIGHT:
+        case SDLK_d:
+            return GameButton::Right;
+        case SDLK_SPACE:
+        case SDLK_DOWN:
+        case SDLK_s:
+            return GameButton::Drop;
+        case SDLK_c:
+        case SDLK_x:
+            return GameButton::Change;
+        case SDLK_UP:
+        case SDLK_r:
+        case SDLK_w:
+            return GameButton::Rotate;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<GameButton> PadButton(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return GameButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return GameButton::Right;
+        case SDL_CONTROLLER_BUTTON_A:
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return GameButton::Drop;
+        case SDL_CONTROLLER_BUTTON_X:
+            return GameButton::Change;
+        case SDL_CONTROLLER_BUTTON_Y:
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return GameButton::Rotate;
+        default:
+            return std::nullopt;
+    }
+}
+
+void StickX(Sint16 value) {
+    int dir = value < -STICK_THRESHOLD ? -1 : value > STICK_THRESHOLD ? 1 : 0;
+    if (dir == gStickX) return;
+    if (gStickX) Input::FeedButton(gStickX < 0 ? GameButton::Left : GameButton::Right, false);
+    if (dir) Input::FeedButton(dir < 0 ? GameButton::Left : GameButton::Right, true);
+    gStickX = dir;
+}
+
+void AddController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (gControllers.count(id)) {
+        SDL_GameControllerClose(c);  // opened twice (added at start and by its event)
+        return;
+    }
+    gControllers[id] = c;
+    const char* name = SDL_GameControllerName(c);
+    Debug::Log(std::string("controller connected: ") + (name ? name : "unnamed"));
+}
+
+void RemoveController(SDL_JoystickID id) {
+    auto it = gControllers.find(id);
+    if (it == gControllers.end()) return;
+    SDL_GameControllerClose(it->second);
+    gControllers.erase(it);
+    // Whatever it held is let go, so nothing keeps moving.
+    for (int b = 0; b < int(GameButton::Count); ++b) Input::FeedButton(GameButton(b), false);
+    gStickX = 0;
+    Debug::Log("controller disconnected");
+}
+
+void ToggleFullscreen() {
+    Backend::State& g = Get();
+    bool full = (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(g.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowEvent(const SDL_WindowEvent& w) {
+    Backend::State& g = Get();
+    bool full = g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    switch (w.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!full && g.window) SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+            Backend::Refit();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (!full) g.windowed.x = w.data1, g.windowed.y = w.data2;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            g.needPresent = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            g.visible = true;
+            g.needPresent = true;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            g.visible = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys held while the focus goes would never come up.
+            for (int b = 0; b < int(GameButton::Count); ++b) Input::FeedButton(GameButton(b), false);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+namespace Backend {
+
+void Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            Application::Quit();
+            break;
+        case SDL_WINDOWEVENT:
+            WindowEvent(e.window);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                Pointer(Input::PointerPhase::Down, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) Pointer(Input::PointerPhase::Move, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) Pointer(Input::PointerPhase::Up, e.button.x, e.button.y);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            SDL_Keycode key = e.key.keysym.sym;
+            if (auto b = KeyButton(key)) Input::FeedButton(*b, down);
+            if (!down || e.key.repeat) break;
+            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) Input::FeedBackKey();
+            if (key == SDLK_F11 && Get().window) ToggleFullscreen();
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) Input::FeedTextEnd();
+            // Text fields read a backspace as "\b" in the typed text.
+            if (key == SDLK_BACKSPACE) Input::FeedText("\b");
+            break;
+        }
+        case SDL_TEXTINPUT:
+            Input::FeedText(e.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            Input::FeedComposition(e.edit.text);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            AddController(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            RemoveController(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (auto b = PadButton(e.cbutton.button)) Input::FeedButton(*b, down);
+            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_B) Input::FeedBackKey();
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) StickX(e.caxis.value);
+            break;
+        default:
+            break;
+    }
+}
+
+void OpenControllers() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        Debug::Log(std::string("no game controllers: ") + SDL_GetError());
+        return;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) AddController(i);
+}
+
+void CloseControllers() {
+    for (auto& [id, c] : gControllers) SDL_GameControllerClose(c);
+    gControllers.clear();
+    gStickX = 0;
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// The file holds one line: "x y width height fullscreen".
+bool LoadPlacement(SDL_Rect& out, bool& fullscreen) {
+    const std::string& path = Get().placementFile;
+    if (path.empty()) return false;
+    std::ifstream in(path);
+    int x, y, w, h, full;
+    if (!in || !(in >> x >> y >> w >> h >> full)) return false;
+    if (w < 120 || h < 120 || w > 16384 || h > 16384) {
+        Debug::Log("window placement ignored: " + path);
+        return false;
+    }
+    // Kept only while some display still shows a good part of its title bar.
+    SDL_Rect title{x, y, w, 40};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect d, hit;
+        if (SDL_GetDisplayUsableBounds(i, &d) == 0 && SDL_IntersectRect(&title, &d, &hit) && hit.w >= 100) {
+            out = {x, y, w, h};
+            fullscreen = full != 0;
+            return true;
+        }
+    }
+    out = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
+    fullscreen = full != 0;
+    return true;
+}
+
+void SavePlacement() {
+    State& g = Get();
+    if (g.placementFile.empty() || !g.window || g.windowed.w <= 0) return;
+    bool full = (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) {
+        SDL_GetWindowPosition(g.window, &g.windowed.x, &g.windowed.y);
+        SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+    }
+    std::error_code ec;
+    std::filesystem::path path(g.placementFile), tmp = path;
+    tmp += ".tmp";
+    std::filesystem::create_directories(path.parent_path(), ec);
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << g.windowed.x << ' ' << g.windowed.y << ' ' << g.windowed.w << ' ' << g.windowed.h << ' '
+            << (full ? 1 : 0) << '\n';
+        if (!out) {
+            Debug::LogWarning("window placement not saved: " + tmp.string());
+            return;
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) Debug::LogWarning("window placement not saved: " + ec.message());
+}
+
+}  // namespace Backend
