@@ -1,5 +1,6 @@
 #include "gameplay/fruits.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "audio/se_manager.h"
@@ -88,6 +89,16 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
         field->MoveCatcher({x, y, 0});
     }
     prePosition = {w.x, w.y, 0};
+}
+
+void Fruits::MoveSideways(float dx) {
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!field || isReleaseTouch) return;
+    Vector3 current = transform().position();
+    float x = std::max(screenLeftEdge + spriteWidthHalf,
+                       std::min(current.x + dx, screenRightEdge - spriteWidthHalf));
+    if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
+    field->MoveCatcher({x, current.y, 0});
 }
 
 void Fruits::TapEndProc() {

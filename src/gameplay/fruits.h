@@ -29,6 +29,9 @@ public:
     // One drag step from a screen position.
     void UpdateVelocity(Vector2 inputPosition);
     void TouchFeed();
+    // Moves the hanging piece and the catcher sideways by dx world units,
+    // within the same screen edges as a drag (keys and game controllers).
+    void MoveSideways(float dx);
     // Feeds the mouse every frame of a drag; the touch feed is the one wired.
     void MouseFeed();
     // Releases the piece: it falls from rest where it hangs.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gameplay/dinosaur_rotation.h"
+#include "gameplay/piece_key_control.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/stage_layout.h"
 #include "platform/ui/ui.h"
@@ -76,6 +77,7 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
     touch->AddComponent<RectTransform>()->Stretch(0, 0, 0, HEADER_HEIGHT);
     touch->AddComponent<Image>()->color = Color::Clear();
     touch->AddComponent<DinosaurRotation>();
+    root.AddComponent<PieceKeyControl>()->touchArea = Ref<GameObject>(touch);
 
     const Vector2 topLeft{0, 1}, top{0.5f, 1}, topRight{1, 1};
 

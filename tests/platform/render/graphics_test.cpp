@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "platform/render/graphics.h"
@@ -115,6 +116,50 @@ protected:
     Camera* camera = nullptr;
     GameObject* canvas = nullptr;
 };
+
+TEST_F(HeadlessDrawTest, OnlyChangesAreRedrawnAndThePictureMatchesAFullRedraw) {
+    SpriteRenderer* a = Piece("a", Sprite::FromSvg("test-circle", kCircleSvg, {1, 1}), {-1, 0}, RED);
+    SpriteRenderer* b = Piece("b", Sprite::FromSvg("test-square", kSquareSvg, {1, 1}), {1, 2}, GREEN, 1);
+    Text* label = Label("label", "Score 1", -600, YELLOW);
+    Graphics::Render();
+    EXPECT_TRUE(Graphics::lastFrameStats().full);
+
+    Graphics::Render();
+    EXPECT_EQ(Graphics::lastFrameStats().drawnPixels, 0) << "nothing moved";
+    EXPECT_FALSE(Graphics::lastFrameStats().presented);
+
+    // A turned piece moves under another, a label changes, a piece goes away:
+    // each frame redraws a part only, and the result is what a full redraw gives.
+    struct Step {
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {[&] {
+            a->transform().SetPosition({0.6f, 1.6f});
+        }},
+        {[&] { a->transform().SetLocalRotation(33); }},
+        {[&] { label->text = "Score 12"; }},
+        {[&] { b->gameObject().SetActive(false); }},
+        {[&] { a->color = BLUE; }},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].change();
+        Graphics::Render();
+        Graphics::FrameStats stats = Graphics::lastFrameStats();
+        EXPECT_GT(stats.drawnPixels, 0);
+        EXPECT_LT(stats.drawnPixels, (long long)W * H / 4) << "only the changed boxes";
+        std::vector<uint8_t> partial, full;
+        int w = 0, h = 0;
+        ASSERT_TRUE(Graphics::ReadPixels(partial, w, h));
+        Graphics::Invalidate();
+        Graphics::Render();
+        ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
+        size_t differing = 0;
+        for (size_t k = 0; k < full.size(); ++k) differing += std::abs(int(full[k]) - int(partial[k])) > 2;
+        EXPECT_EQ(differing, 0u);
+    }
+}
 
 TEST_F(HeadlessDrawTest, SpriteAndLabelsInEveryScriptReachTheScreenshot) {
     // Sprite 1 x 1 world unit at (0, 2): 132 pixels centred on (270, 924).

@@ -101,6 +101,31 @@ TEST_F(InputTest, BackKeyIsDownForOneFramePerPress) {
     EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
 }
 
+TEST_F(InputTest, GameButtonsChangeOncePerFrameSoATapBetweenFramesShowsBothEdges) {
+    using B = GameButton;
+    // held, went down, went up for Drop and Left in each frame.
+    struct Frame {
+        std::vector<std::pair<B, bool>> feeds;
+        bool dropHeld, dropDown, dropUp, leftHeld;
+    };
+    const Frame frames[] = {
+        {{{B::Drop, true}, {B::Drop, false}, {B::Left, true}}, true, true, false, true},
+        {{}, false, false, true, true},
+        {{{B::Left, true}, {B::Drop, false}}, false, false, false, true},  // a key repeat, a stray release
+        {{{B::Left, false}}, false, false, false, false},
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        for (auto [b, down] : frames[i].feeds) Input::FeedButton(b, down);
+        Input::BeginFrame();
+        EXPECT_EQ(Input::GetButton(B::Drop), frames[i].dropHeld);
+        EXPECT_EQ(Input::GetButtonDown(B::Drop), frames[i].dropDown);
+        EXPECT_EQ(Input::GetButtonUp(B::Drop), frames[i].dropUp);
+        EXPECT_EQ(Input::GetButton(B::Left), frames[i].leftHeld);
+    }
+    EXPECT_FALSE(Input::GetButton(B::Count)) << "out of range reads as up";
+}
+
 TEST_F(InputTest, TypedTextCollectsPerFrameAndEndOfEditingSplitsIt) {
     Input::FeedComposition("ka");
     Input::BeginFrame();

@@ -1,0 +1,53 @@
+#include "gameplay/piece_key_control.h"
+
+#include "gameplay/fruits.h"
+#include "gameplay/stage_display_mng.h"
+#include "platform/scene/input.h"
+#include "platform/scene/time.h"
+#include "platform/ui/ui.h"
+#include "ui/custom_button.h"
+
+namespace {
+
+// A touch at the object's centre would reach it (no dialog or overlay on top).
+bool Reachable(GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    auto* rt = o->GetComponent<RectTransform>();
+    if (!rt) return false;
+    for (GameObject* hit = EventSystem::RaycastTop(rt->ScreenCenter()); hit; hit = hit->parent())
+        if (hit == o) return true;
+    return false;
+}
+
+}  // namespace
+
+void PieceKeyControl::Update() {
+    StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    if (!stage) return;
+    const PointerEventData tap{};
+
+    if (CustomButton* rotate = stage->buttonRotation.get()) {
+        if (Input::GetButtonDown(GameButton::Rotate) && Reachable(&rotate->gameObject())) {
+            rotate->OnPointerDown(tap);
+            _rotateHeld = true;
+        }
+        if (_rotateHeld && Input::GetButtonUp(GameButton::Rotate)) {
+            rotate->OnPointerUp(tap);
+            _rotateHeld = false;
+        }
+    }
+    if (CustomButton* change = stage->buttonChangeFruits.get();
+        change && Input::GetButtonDown(GameButton::Change) && Reachable(&change->gameObject())) {
+        change->OnPointerDown(tap);
+        change->OnPointerUp(tap);
+        change->OnPointerClick(tap);
+    }
+
+    GameObject* current = stage->CurrentFruits();
+    Fruits* piece = current ? current->GetComponent<Fruits>() : nullptr;
+    // A mouse or finger on the piece has it; keys wait for it to let go.
+    if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !Reachable(touchArea.get())) return;
+    int direction = int(Input::GetButton(GameButton::Right)) - int(Input::GetButton(GameButton::Left));
+    if (direction != 0) piece->MoveSideways(float(direction) * MOVE_SPEED * Time::deltaTime());
+    if (Input::GetButtonDown(GameButton::Drop)) piece->TapEndProc();
+}
