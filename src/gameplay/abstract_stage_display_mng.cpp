@@ -35,12 +35,40 @@ void AbstractStageDisplayMng::CreateNextFruits() {
 
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field) return;
+    GameObject* spawn = field->instantiateFruitsObject.get();
+    GameObject* catcher = field->catcher.get();
+    // The catcher carries the hanging piece: the next one comes in where the
+    // last was let go, not back in the middle.
+    if (spawn && catcher) {
+        Vector3 s = spawn->transform.position();
+        spawn->transform.SetPosition({catcher->transform.position().x, s.y, s.z});
+    }
     GameObject* piece = Instantiate(*incoming, field->fruitsRoot.get());
-    if (GameObject* spawn = field->instantiateFruitsObject.get())
-        piece->transform.SetPosition(spawn->transform.position());
+    if (spawn) piece->transform.SetPosition(spawn->transform.position());
     piece->SetActive(true);
     if (Fruits* fruits = piece->GetComponent<Fruits>()) AjustScale(fruits);
+    KeepOnScreen(piece, spawn, catcher);
     _currentFruits = piece;
+}
+
+// A piece larger than the last one, brought in at the screen's edge, is moved
+// in so that all of it shows; the spawn point and the catcher go with it.
+void AbstractStageDisplayMng::KeepOnScreen(GameObject* piece, GameObject* spawn, GameObject* catcher) {
+    const SpriteRenderer* renderer = piece->GetComponent<SpriteRenderer>();
+    Camera* camera = Camera::main();
+    if (!renderer || !camera) return;
+    float half = renderer->bounds().extents.x;
+    float left = camera->ScreenToWorldPoint({0, 0, 0}).x + half;
+    float right = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x - half;
+    Vector3 p = piece->transform.position();
+    float x = left > right ? (left + right) / 2 : std::clamp(p.x, left, right);
+    if (x == p.x) return;
+    piece->transform.SetPosition({x, p.y, p.z});
+    for (GameObject* o : {spawn, catcher})
+        if (o) {
+            Vector3 q = o->transform.position();
+            o->transform.SetPosition({x, q.y, q.z});
+        }
 }
 
 FruitsTemplateRef AbstractStageDisplayMng::SelectFruitsShape() const {

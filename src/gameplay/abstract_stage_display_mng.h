@@ -49,4 +49,7 @@ public:
 
 protected:
     Ref<GameObject> _currentFruits;
+
+private:
+    static void KeepOnScreen(GameObject* piece, GameObject* spawn, GameObject* catcher);
 };

@@ -12,11 +12,17 @@ Fruits* CurrentPiece() {
 }  // namespace
 
 void DinosaurRotation::OnPointerDown(const PointerEventData&) {
-    if (Fruits* piece = CurrentPiece()) piece->SetIsTapping(true);
+    Fruits* piece = CurrentPiece();
+    _pressedPiece = Ref<Fruits>(piece);
+    if (piece) piece->SetIsTapping(true);
 }
 
+// Only the piece the press began on is let go: a piece that came in during
+// the press waits for a press of its own.
 void DinosaurRotation::OnPointerUp(const PointerEventData&) {
-    if (Fruits* piece = CurrentPiece()) {
+    Fruits* piece = _pressedPiece.get();
+    _pressedPiece = Ref<Fruits>();
+    if (piece) {
         piece->SetIsTapping(false);
         piece->TapEndProc();
     }

@@ -4,8 +4,13 @@
 
 #include "platform/ui/ui.h"
 
+class Fruits;
+
 class DinosaurRotation : public Component, public PointerDownHandler, public PointerUpHandler {
 public:
     void OnPointerDown(const PointerEventData&) override;
     void OnPointerUp(const PointerEventData&) override;
+
+private:
+    Ref<Fruits> _pressedPiece;  // the piece this press grabbed
 };

@@ -4,18 +4,24 @@
 #include <string_view>
 
 #include "audio/se_manager.h"
+#include "core/game_manager.h"
 #include "gameplay/coordinate_utility.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
-#include "platform/scene/time.h"
 #include "platform/tween/tween.h"
 
 namespace {
 
 void PlayEffect(std::string_view name) {
     if (SEManager* se = SEManager::Instance.get()) se->Play(name);
+}
+
+// Seconds of one frame at the game's fixed frame rate (1/30 s).
+float NominalFrameTime() {
+    int fps = Application::targetFrameRate();
+    return 1.0f / float(fps > 0 ? fps : GameManager::TARGET_FRAME_RATE);
 }
 
 }  // namespace
@@ -77,14 +83,18 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
     if (!coords || !field) return;
     Vector2 w = coords->ScreenToWorldPoint(inputPosition);
     if (_preMousePosition.SqrMagnitude() >= 1e-10f) {
-        float gain = Time::deltaTime() * field->blockSpeed;
+        // The nominal frame time, not this frame's: a hitch must not fling the
+        // piece off the finger.
+        float gain = NominalFrameTime() * field->blockSpeed;
         Vector3 current = transform().position();
         float x = current.x + (w.x - prePosition.x) * gain;
         if (x - spriteWidthHalf < screenLeftEdge)
             x = screenLeftEdge + spriteWidthHalf;
         else if (x + spriteWidthHalf > screenRightEdge)
             x = screenRightEdge - spriteWidthHalf;
-        float y = current.y + (w.y - prePosition.y) * gain;
+        // Sideways only: a move still pending when the release frees the
+        // vertical axis would otherwise carry the finger's height into the pile.
+        float y = current.y;
         if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, y});
         field->MoveCatcher({x, y, 0});
     }
@@ -117,7 +127,11 @@ void Fruits::TapEndProc() {
         });
     }
     Rigidbody2D* body = _rigidbody2D.get();
-    if (const Object2DMng* field = Object2DMng::Instance.get(); body && field) {
+    if (Object2DMng* field = Object2DMng::Instance.get(); body && field) {
+        // The piece falls from where it hangs now: a drag move not yet reached
+        // is dropped, and the catcher stays with the piece.
+        body->CancelMovePosition();
+        if (!_isEvolution) field->MoveCatcher(transform().position());
         body->SetGravityScale(field->blockGravityScale);
         body->SetConstraints(None);
     }

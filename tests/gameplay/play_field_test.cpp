@@ -58,14 +58,15 @@ TEST_F(PlayFieldTest, WallsFrameTheScreenAndTheFloorSitsOnTheSafeAreaOnEveryShap
 }
 
 TEST_F(PlayFieldTest, ResetRemovesEveryPieceAndRestoresSpawnCatcherAndEffect) {
-    AutoPlayer::DropAt(-2);
-    AutoPlayer::PressAndDragTo(3);
-    AutoPlayer::Release();
     GameObject* spawn = field->InstantiateFruitsObject();
     GameObject* catcher = field->Catcher();
     Vector3 spawnStart = spawn->transform.position();
+    AutoPlayer::DropAt(-2);
+    AutoPlayer::PressAndDragTo(3);
+    AutoPlayer::Release();
     field->MoveInstantiateFruitsObject(1.5f);
     EXPECT_NEAR(spawn->transform.position().y, spawnStart.y + 1.5f, 1e-5f);
+    EXPECT_NE(spawn->transform.position().x, spawnStart.x) << "it followed the catcher";
     EXPECT_NE(catcher->transform.position().x, 0.0f);
     field->ParticleGameClear();
     EXPECT_TRUE(field->gameClearParticle->gameObject().activeSelf());

@@ -230,6 +230,7 @@ TEST_F(RoundEndTest, TouchPlayedRoundsReachGameOverAndRepeatFromTheirSeed) {
                                                   : AutoPlayer::RandomPolicy(c.seed));
         }
         EXPECT_TRUE(first.gameOver);
+        EXPECT_EQ(first.jumps, 0) << "no piece leapt at its release";
         EXPECT_GT(first.drops, 20);
         EXPECT_GT(first.score, 0u);
         EXPECT_EQ(first.score, second.score) << "same seed, same round";

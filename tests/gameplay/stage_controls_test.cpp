@@ -2,11 +2,13 @@
 // release on the touch area, the rotate, change and pause buttons; and the
 // piece draw, preview and scaling behind them.
 
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "core/save_mng.h"
 #include "menu/pause_dialog_mng.h"
+#include "platform/app/app.h"
 #include "platform/scene/random.h"
 #include "stage_fixture.h"
 #include "ui/custom_button.h"
@@ -71,6 +73,113 @@ TEST_F(StageControlsTest, ReleasedPieceFallsFromWhereItHungAndItsFirstContactBri
     AutoPlayer::PressAndDragTo(-3.0f);
     HeadlessGame::Frames(2);
     EXPECT_NEAR(falling->transform().position().x, x, 0.05f);
+}
+
+// Press, one move, release on the very next frame: the move is still pending
+// when the release frees the piece. It must fall from where it hung, also
+// after a long drag whose last move had the finger far above or below.
+TEST_F(StageControlsTest, QuickReleaseLetsThePieceFallFromItsHangingPlace) {
+    struct Case {
+        const char* what;
+        float dragFirstTo;  // NAN: no earlier drag
+        float fingerY;      // world y of the last move
+    };
+    for (Case c : {Case{"press, move, release", NAN, -10.0f}, Case{"flick up after a drag", 1.5f, 9.0f},
+                   Case{"flick down after a drag", -1.5f, -12.0f}}) {
+        SCOPED_TRACE(c.what);
+        Start();
+        Fruits* piece = HeadlessGame::HangingPiece();
+        Vector3 hang = piece->transform().position();
+        Vector2 press = HeadlessGame::ScreenOf({0, AutoPlayer::TOUCH_Y});
+        Input::FeedPointer(Input::PointerPhase::Down, press);
+        HeadlessGame::Frames(1);
+        if (!std::isnan(c.dragFirstTo)) {
+            Input::FeedPointer(Input::PointerPhase::Move, HeadlessGame::ScreenOf({c.dragFirstTo, 0}));
+            HeadlessGame::Frames(3);
+            hang = piece->transform().position();
+            ASSERT_NEAR(hang.x, c.dragFirstTo, 1e-3f);
+        }
+        Vector2 flick = HeadlessGame::ScreenOf({hang.x + 2, c.fingerY});
+        Input::FeedPointer(Input::PointerPhase::Move, flick);
+        HeadlessGame::Frames(1);
+        Input::FeedPointer(Input::PointerPhase::Up, flick);
+        HeadlessGame::Frames(1);
+        ASSERT_TRUE(piece->IsReleaseTouch());
+        EXPECT_NEAR(piece->transform().position().x, hang.x, 1e-3f) << "the pending move was dropped";
+        EXPECT_NEAR(piece->transform().position().y, hang.y, 0.05f) << "no jump at the release";
+        EXPECT_NEAR(field->Catcher()->transform.position().x, hang.x, 1e-3f) << "the catcher stays with it";
+        float y = piece->transform().position().y;
+        for (int f = 0; f < 10; ++f) {
+            HeadlessGame::Frames(1);
+            float now = piece->transform().position().y;
+            EXPECT_LE(now, y + 1e-4f);
+            EXPECT_GT(now, y - 0.5f) << "frame " << f << ": it falls, it does not jump";
+            y = now;
+        }
+    }
+}
+
+// The finger's displacement moves the piece one to one whatever the frame took.
+TEST_F(StageControlsTest, AHitchFrameKeepsThePieceUnderTheFinger) {
+    Fruits* piece = HeadlessGame::HangingPiece();
+    AutoPlayer::PressAndDragTo(-1.0f);
+    HeadlessGame::Frames(1);
+    ASSERT_NEAR(piece->transform().position().x, -1.0f, 1e-3f);
+    for (double hitch : {0.25, 0.005}) {
+        SCOPED_TRACE(hitch);
+        float target = piece->transform().position().x + 1.0f;
+        Input::FeedPointer(Input::PointerPhase::Move, HeadlessGame::ScreenOf({target, AutoPlayer::TOUCH_Y}));
+        App::Tick(hitch);
+        HeadlessGame::Frames(1);
+        EXPECT_NEAR(piece->transform().position().x, target, 2e-3f);
+    }
+}
+
+// A press that began while the last piece was falling lets go of that piece
+// only; the piece that came in meanwhile waits for its own press.
+TEST_F(StageControlsTest, ReleaseOfAPressOnTheFallingPieceLeavesTheNextHanging) {
+    Fruits* first = HeadlessGame::HangingPiece();
+    AutoPlayer::DropAt(0, 0);  // released, still falling
+    ASSERT_TRUE(first->IsReleaseTouch());
+    Vector2 press = HeadlessGame::ScreenOf({2, AutoPlayer::TOUCH_Y});
+    Input::FeedPointer(Input::PointerPhase::Down, press);
+    HeadlessGame::Frames(1);
+    ASSERT_TRUE(HeadlessGame::FramesUntil([] { return HeadlessGame::HangingPiece() != nullptr; }, 300));
+    Fruits* next = HeadlessGame::HangingPiece();
+    Input::FeedPointer(Input::PointerPhase::Up, press);
+    HeadlessGame::Frames(3);
+    EXPECT_EQ(HeadlessGame::HangingPiece(), next) << "the new piece was not dropped";
+    EXPECT_FALSE(next->IsTapping());
+    AutoPlayer::DropAt(1);
+    EXPECT_TRUE(next->IsReleaseTouch()) << "its own press drops it";
+}
+
+// After a drop at either side the next piece comes in under the catcher,
+// inside the screen, however large it is.
+TEST_F(StageControlsTest, NextPieceHangsFromTheCatcherAfterADropAtTheEdge) {
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        Start();
+        AutoPlayer::View v = AutoPlayer::Look();
+        AutoPlayer::DropAt(side > 0 ? v.maxX : v.minX);
+        Fruits* next = HeadlessGame::HangingPiece();
+        ASSERT_NE(next, nullptr);
+        Vector3 p = next->transform().position();
+        EXPECT_NEAR(field->Catcher()->transform.position().x, p.x, 1e-3f);
+        EXPECT_NEAR(field->InstantiateFruitsObject()->transform.position().x, p.x, 1e-3f);
+        float half = next->GetComponent<SpriteRenderer>()->bounds().extents.x;
+        EXPECT_GE(p.x - half, EdgeX(0) - 1e-3f);
+        EXPECT_LE(p.x + half, EdgeX(float(Screen::width())) + 1e-3f);
+        EXPECT_GT(p.x * side, 0) << "it comes in on the side of the last drop";
+        // A tap without a move drops it straight below the catcher.
+        Vector2 tap = HeadlessGame::ScreenOf({0, AutoPlayer::TOUCH_Y});
+        Input::FeedPointer(Input::PointerPhase::Down, tap);
+        HeadlessGame::Frames(1);
+        Input::FeedPointer(Input::PointerPhase::Up, tap);
+        HeadlessGame::Frames(3);
+        EXPECT_TRUE(next->IsReleaseTouch());
+        EXPECT_NEAR(next->transform().position().x, p.x, 0.05f);
+    }
 }
 
 TEST_F(StageControlsTest, RotateButtonTurnsTheCurrentPieceClockwiseWhileHeld) {

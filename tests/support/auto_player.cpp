@@ -23,6 +23,8 @@ namespace {
 bool gInitialised = false;
 std::string gDataDir;
 Vector2 gLastTouch;
+int gDrops = 0;
+int gJumps = 0;
 
 void RemoveDataDir() {
     if (!gDataDir.empty()) std::filesystem::remove_all(gDataDir);
@@ -57,6 +59,7 @@ void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::fun
     Screen::SetSize(screen.width, screen.height);
     Screen::SetSafeArea(screen.safeArea.value_or(Rect{0, 0, float(screen.width), float(screen.height)}));
     Random::InitState(seed);
+    gDrops = 0;
     SaveMng::DeleteAll();
     Debug::SetEnabled(true);
     if (beforeBuild) beforeBuild();
@@ -120,7 +123,17 @@ bool AutoPlayer::DropAt(float worldX, int maxWaitFrames) {
     Ref<Fruits> dropped(piece);
     PressAndDragTo(worldX);
     HeadlessGame::Frames(1);  // the body reaches the finger in this frame's physics step
+    // Every third drop the finger slips (sideways and well down) and lets go
+    // on the very next frame, as a hurried player does: the piece must still
+    // fall from where it hung.
+    if (++gDrops % 3 == 0) {
+        gLastTouch = {gLastTouch.x + 25, gLastTouch.y - 400};
+        Input::FeedPointer(Input::PointerPhase::Move, gLastTouch);
+        HeadlessGame::Frames(1);
+    }
+    Vector3 hung = piece->transform().position();
     Release();
+    if (Fruits* p = dropped.get(); p && (p->transform().position() - hung).SqrMagnitude() > 1.0f) ++gJumps;
     bool ready = HeadlessGame::FramesUntil(
         [&] {
             StageDisplayMng* stage = HeadlessGame::Stage();
@@ -196,6 +209,7 @@ AutoPlayer::Policy AutoPlayer::MatchingPolicy(uint64_t seed) {
 
 AutoPlayer::Round AutoPlayer::PlayRound(const Policy& policy, int64_t maxFrames) {
     Round r;
+    gJumps = 0;
     int64_t start = Time::frameCount();
     for (;;) {
         StageDisplayMng* stage = HeadlessGame::Stage();
@@ -207,6 +221,7 @@ AutoPlayer::Round AutoPlayer::PlayRound(const Policy& policy, int64_t maxFrames)
             HeadlessGame::Frames(1);
         }
     }
+    r.jumps = gJumps;
     if (StageDisplayMng* stage = HeadlessGame::Stage()) {
         r.gameOver = stage->endGame;
         r.score = stage->Score();

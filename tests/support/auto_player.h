@@ -76,13 +76,15 @@ public:
         uint32_t score = 0;
         int drops = 0;
         int64_t frames = 0;
+        int jumps = 0;  // drops whose piece leapt more than a unit at the release
     };
     // Plays the running round until it ends or `maxFrames` pass.
     static Round PlayRound(const Policy& policy, int64_t maxFrames = 60 * 30 * 30);
 
     // One drop of the hanging piece at world x, by touch: press on the touch
-    // area, drag, release. Waits until the next piece hangs (or the round
-    // ends). False when no piece was hanging.
+    // area, drag, release (every third drop the finger slips just before and
+    // lets go on the next frame). Waits until the next piece hangs (or the
+    // round ends). False when no piece was hanging.
     static bool DropAt(float worldX, int maxWaitFrames = 600);
     // Press, drag to world x and hold there; the caller releases.
     static void PressAndDragTo(float worldX);

@@ -69,6 +69,8 @@ public:
     // velocity from before the move is restored after that step. The last
     // call before a step wins.
     void MovePosition(Vector2 worldTarget);
+    // Drops a MovePosition that no step has reached yet.
+    void CancelMovePosition() { _hasMoveTarget = false; }
     Vector2 position() const;
     bool IsAwake() const;
 
