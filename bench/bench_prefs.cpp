@@ -86,8 +86,9 @@ void BM_Open(benchmark::State& state) {
 BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What the end of a round stores: the counted and checked unlock record, the
-// best score and a record map at its full hundred entries, as the stage's game
-// over runs it (a round that does not beat the best, as most do).
+// best score and a record map at its full hundred entries, read back, merged
+// and written in one transaction as the stage's game over runs it (a round
+// that does not beat the best, as most do).
 void BM_RoundEndSave(benchmark::State& state) {
     BenchStore disk("round-end");
     if (!disk.onDisk) state.SkipWithError("no store on disk");
@@ -104,10 +105,11 @@ void BM_RoundEndSave(benchmark::State& state) {
     SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
     auto* stage = Scene::Get().CreateObject("Stage")->AddComponent<StageDisplayMng>();
     while (stage->Score() < 1200) stage->UpdateScore(Consts::FruitsType::Watermelon);
-    for (auto _ : state) {
-        stage->UpdateUnlockInfo();
-        stage->SaveData();
-    }
+    for (auto _ : state)
+        SaveMng::Group([stage] {
+            stage->UpdateUnlockInfo();
+            stage->SaveData();
+        });
     state.SetItemsProcessed(state.iterations());
     Scene::Get().Clear();
     Clock::ClearFixedNow();
