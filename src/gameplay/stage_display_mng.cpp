@@ -1,5 +1,6 @@
 #include "gameplay/stage_display_mng.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -67,8 +68,15 @@ Task StageDisplayMng::SetupTask() {
         if (GameObject* root = lifeRoot.get())
             for (RectTransform* ui : root->GetComponentsInChildren<RectTransform>(true))
                 if (GameObject* o = &ui->gameObject(); o != root && !o->activeSelf()) o->SetActive(true);
-        data->fruitsNumInfo.restPlayNum -= 1;
-        SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, data->fruitsNumInfo);
+        // One round is taken off the stored count, not the one loaded at start:
+        // another copy on the same data may have used some or earned more.
+        SaveMng::Transact([] {
+            CommonDataMng* d = CommonDataMng::Instance.get();
+            if (d == nullptr) return;
+            d->fruitsNumInfo = SaveMng::LoadClass<ChangeFruitsNumInfo>(Consts::SAVE_CHANGE_BLOCK_NUM_INFO);
+            d->fruitsNumInfo.restPlayNum = std::max(d->fruitsNumInfo.restPlayNum - 1, 0);
+            SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, d->fruitsNumInfo);
+        });
     }
     co_await NextFrame{};
 }

@@ -81,8 +81,15 @@ void DataLoader::Load() {
 }
 
 void DataLoader::CountLogin() {
-    CommonDataMng* data = CommonDataMng::Instance.get();
-    if (data == nullptr) return;
-    UnlockRules::CountLogin(data->unlockInfo, DateTime::Now());
-    SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
+    if (CommonDataMng::Instance == nullptr) return;
+    // On the record as stored, as the round's end does, so a copy that stored
+    // a round since the load keeps it.
+    SaveMng::Transact([now = DateTime::Now()] {
+        CommonDataMng* data = CommonDataMng::Instance.get();
+        if (data == nullptr) return;
+        if (SaveMng::HasKey(Consts::SAVE_UNLOCK_INFO))
+            data->unlockInfo = SaveMng::LoadClass<UnLockInfo>(Consts::SAVE_UNLOCK_INFO);
+        UnlockRules::CountLogin(data->unlockInfo, now);
+        SaveMng::SaveClass(Consts::SAVE_UNLOCK_INFO, data->unlockInfo);
+    });
 }

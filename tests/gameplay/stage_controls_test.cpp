@@ -203,6 +203,21 @@ TEST_F(StageControlsTest, RotateButtonTurnsTheCurrentPieceClockwiseWhileHeld) {
     EXPECT_LT(piece->transform().rotation(), -62.0f);
 }
 
+// Another copy on the same data used two of the rewarded rounds meanwhile:
+// the next round here takes one off what is stored, not off what it loaded.
+TEST_F(StageControlsTest, RewardedRoundIsTakenOffTheStoredCount) {
+    Start(5, {}, [] { SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, ChangeFruitsNumInfo{4}); });
+    ASSERT_EQ(CommonDataMng::Instance->fruitsNumInfo.restPlayNum, 3);
+    SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, ChangeFruitsNumInfo{1});
+    stage->GameOver();
+    stage->Retry();
+    HeadlessGame::Frames(2);
+    stage = HeadlessGame::Stage();
+    EXPECT_EQ(stage->fruitsChangeNum, 5);
+    EXPECT_EQ(SaveMng::LoadClass<ChangeFruitsNumInfo>(Consts::SAVE_CHANGE_BLOCK_NUM_INFO).restPlayNum, 0);
+    EXPECT_EQ(CommonDataMng::Instance->fruitsNumInfo.restPlayNum, 0);
+}
+
 TEST_F(StageControlsTest, ChangePieceUsesFollowTheRewardedRounds) {
     struct Case {
         int restPlayNum;
