@@ -89,14 +89,15 @@ uint32_t ScoreRecords::Best(const ScoreRecordDic& map) {
 }
 
 void ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now) {
-    if (score == 0) return;
     uint32_t storedBest = SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0));
     // The stored form keeps no freed slots, so the map in memory stays the one
     // built on while nobody else has written: the next entry then takes the
     // last removed entry's place, as it would have without a store.
     if (auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST); !(stored == map))
         map = std::move(stored);
-    bestScore = std::max({storedBest, Best(map), bestScore, score});
+    bestScore = std::max({storedBest, Best(map), bestScore});
+    if (score == 0) return;  // nothing to store; memory has caught up with the store
+    bestScore = std::max(bestScore, score);
     if (bestScore != storedBest) SaveMng::Save(Consts::SAVE_BEST_SCORE, bestScore);
     Add(map, now, score);
     SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);

@@ -191,13 +191,23 @@ protected:
     ScoreRecordDic map;
 };
 
-TEST_F(KeepRoundTest, ScoreZeroChangesNothing) {
-    best = 50;
-    map.Set(0, {NOW, 50});
+TEST_F(KeepRoundTest, ScoreZeroStoresNothingButTakesUpWhatIsStored) {
     ScoreRecords::KeepRound(best, map, 0, NOW);
-    EXPECT_EQ(best, 50u);
-    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(best, 0u);
+    EXPECT_TRUE(map.empty());
     EXPECT_TRUE(store.Keys().empty());
+
+    // Another copy stored a round since this one loaded.
+    best = 50;
+    map.Set(0, {NOW.AddDays(-1), 50});
+    ScoreRecordDic other = map;
+    other.Set(1, {NOW.AddSeconds(-9), 80});
+    store.SetString(Consts::SAVE_MY_RECORD_LIST, SaveMng::Serialize(other));
+    store.SetString(Consts::SAVE_BEST_SCORE, "80");
+    ScoreRecords::KeepRound(best, map, 0, NOW);
+    EXPECT_EQ(best, 80u);
+    EXPECT_EQ(map, other);
+    EXPECT_EQ(store.GetString(Consts::SAVE_MY_RECORD_LIST), SaveMng::Serialize(other));
 }
 
 TEST_F(KeepRoundTest, BestRisesOnlyAndTheWholeMapIsStored) {
