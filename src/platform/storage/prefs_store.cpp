@@ -142,7 +142,8 @@ bool HasDatabaseHeader(const std::string& file, std::string& why) {
         return true;
     std::error_code ec;
     auto size = fs::file_size(file, ec);
-    why = "not a database: " + (ec ? std::string("unreadable") : std::to_string(size) + " bytes");
+    why = "not a database: " +
+          (ec ? std::string("unreadable") : std::to_string(size) + (size == 1 ? " byte" : " bytes"));
     return false;
 }
 
