@@ -136,6 +136,73 @@ TEST_F(RoundEndTest, RoundEndIsStoredWholeOrNotAtAllWhateverRoomIsLeft) {
     EXPECT_GT(whole, 0);
 }
 
+// A pause tap and the round's end in every order: whichever comes first,
+// every dialog that opens can be used to carry on.
+TEST_F(RoundEndTest, PauseAndRoundEndInAnyOrderLeaveEveryDialogWorking) {
+    // A Cherry on the floor and a Grapes let go straight above it, with the
+    // line below everything: the Grapes' first contact ends the round.
+    auto releaseEndingDrop = [&] {
+        SetLineY(-100);
+        HangKind(F::Cherry);
+        AutoPlayer::DropAt(0);
+        HangKind(F::Grapes);
+        Vector2 tap = HeadlessGame::ScreenOf({0, AutoPlayer::TOUCH_Y});
+        Input::FeedPointer(Input::PointerPhase::Down, tap);
+        HeadlessGame::Frames(1);
+        Input::FeedPointer(Input::PointerPhase::Up, tap);
+        HeadlessGame::Frames(1);
+    };
+    releaseEndingDrop();
+    int toEnd = 0;
+    while (!stage->endGame && toEnd < 300) HeadlessGame::Frames(1), ++toEnd;
+    ASSERT_TRUE(stage->endGame);
+    ASSERT_GE(toEnd, 3);
+
+    struct Case {
+        const char* what;
+        int pressAt, releaseAt;  // frames after the drop's release; toEnd is the ending contact's frame
+    };
+    const Case cases[] = {
+        {"pause released in the ending frame", toEnd - 1, toEnd},
+        {"pause released the frame before", toEnd - 2, toEnd - 1},
+        {"pause pressed before, released after the end", toEnd - 1, toEnd + 1},
+        {"pause tapped after the end", toEnd + 1, toEnd + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        releaseEndingDrop();
+        Vector2 pause = CenterOf(&stage->buttonPause->gameObject());
+        for (int f = 1; f <= c.releaseAt; ++f) {
+            if (f == c.pressAt) Input::FeedPointer(Input::PointerPhase::Down, pause);
+            if (f == c.releaseAt) Input::FeedPointer(Input::PointerPhase::Up, pause);
+            HeadlessGame::Frames(1);
+        }
+        HeadlessGame::Frames(1);
+        if (stage->isPaused) {
+            EXPECT_FALSE(stage->endGame) << "nothing ends while paused";
+            EXPECT_EQ(Time::timeScale(), 0.0f);
+            ASSERT_NE(Named("PauseDialogMng"), nullptr);
+            EXPECT_EQ(Named("GameEndDialogMng"), nullptr);
+            Click(Named("continueCustomButton"));
+            EXPECT_EQ(Named("PauseDialogMng"), nullptr);
+            EXPECT_EQ(Time::timeScale(), 1.0f);
+            HeadlessGame::FramesUntil([&] { return stage->endGame; }, 120);
+        }
+        ASSERT_TRUE(stage->endGame);
+        EXPECT_EQ(Named("PauseDialogMng"), nullptr);
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+        ASSERT_NE(Named("GameEndDialogMng"), nullptr);
+        Click(Named("retryButton"));
+        HeadlessGame::Frames(12);  // the animated close
+        EXPECT_EQ(Named("GameEndDialogMng"), nullptr);
+        StageDisplayMng* fresh = HeadlessGame::Stage();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_FALSE(fresh->endGame);
+        EXPECT_NE(HeadlessGame::HangingPiece(), nullptr) << "the next round runs";
+    }
+}
+
 TEST_F(RoundEndTest, RetryStartsAFreshStageInTheSameFrame) {
     AutoPlayer::DropAt(-2);
     AutoPlayer::DropAt(2);

@@ -165,6 +165,9 @@ void App::Tick(double unscaledDt) {
     Audio::Update(Time::realtimeSinceStartup());
     Input::BeginFrame();
     EventSystem::Process();
+    // A pause tapped in this frame stops this frame's step: a round-ending
+    // contact must not open its dialog over a pause that froze its tweens.
+    Time::ApplyTimeScale();
     Physics2D::Simulate(Time::deltaTime());
     Scene& scene = Scene::Get();
     scene.RunFirstFrames();

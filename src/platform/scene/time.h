@@ -25,6 +25,13 @@ public:
         _realtime += unscaledDt;
         ++_frameCount;
     }
+    // The frame's game time again from its real time and the time scale now:
+    // the main loop calls it after input, whose handlers may have paused.
+    static void ApplyTimeScale() {
+        _time -= _deltaTime;
+        _deltaTime = _unscaledDeltaTime * _timeScale;
+        _time += _deltaTime;
+    }
     static void Reset() {
         _deltaTime = _unscaledDeltaTime = 0;
         _time = _realtime = 0;
