@@ -28,23 +28,27 @@ CREATE TABLE IF NOT EXISTS reports(
   body text NOT NULL, created_at bigint NOT NULL);
 )";
 
-// Offers one player's score to sorted sets: KEYS are the ready marker, then
-// (set, first-reached hash) pairs; ARGV member, score, seq, then one expiry
-// per pair (0 = none). Keeps the best score (ZADD GT) and, for an equal one,
-// the earlier seq, so offers in any order, twice or during a refill agree.
+// Offers scores to sorted sets. KEYS: the ready marker, then (set,
+// first-reached hash) pairs; ARGV: one expiry per pair (0 = none), then
+// (member, score, seq) triples, each offered to every pair. Keeps the best
+// score (ZADD GT) and, for an equal one, the earlier seq, so offers in any
+// order, twice, or during a refill agree. Answers whether the marker exists.
 const char* OFFER = R"(
-local s, seq = tonumber(ARGV[2]), tonumber(ARGV[3])
-for i = 2, #KEYS, 2 do
-  local z, h = KEYS[i], KEYS[i + 1]
-  local cur = redis.call('ZSCORE', z, ARGV[1])
-  if (not cur) or s > tonumber(cur) then
-    redis.call('ZADD', z, 'GT', s, ARGV[1])
-    redis.call('HSET', h, ARGV[1], seq)
-  elseif s == tonumber(cur) then
-    local old = redis.call('HGET', h, ARGV[1])
-    if (not old) or seq < tonumber(old) then redis.call('HSET', h, ARGV[1], seq) end
+local sets = (#KEYS - 1) / 2
+for p = 1, sets do
+  local z, h = KEYS[2 * p], KEYS[2 * p + 1]
+  for i = sets + 1, #ARGV, 3 do
+    local s, seq = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2])
+    local cur = redis.call('ZSCORE', z, ARGV[i])
+    if (not cur) or s > tonumber(cur) then
+      redis.call('ZADD', z, 'GT', s, ARGV[i])
+      redis.call('HSET', h, ARGV[i], seq)
+    elseif s == tonumber(cur) then
+      local old = redis.call('HGET', h, ARGV[i])
+      if (not old) or seq < tonumber(old) then redis.call('HSET', h, ARGV[i], seq) end
+    end
   end
-  local ttl = tonumber(ARGV[3 + i / 2])
+  local ttl = tonumber(ARGV[p])
   if ttl > 0 then
     redis.call('EXPIRE', z, ttl)
     redis.call('EXPIRE', h, ttl)
@@ -314,14 +318,16 @@ private:
     }
 
     void Offer(const std::vector<SetKeys>& sets, uint32_t player, uint32_t score, int64_t seq, int64_t now) {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + 2 * sets.size()), READY};
-        for (const auto& k : sets) {
-            args.push_back(k.set);
-            args.push_back(k.first);
-        }
+        std::vector<std::string> args = OfferCommand(sets);
         args.insert(args.end(), {std::to_string(player), std::to_string(score), std::to_string(seq)});
-        for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
         if (ToInt(RedisCommand(args)) == 0) Refill(now);
+    }
+
+    static std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) {
+        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + 2 * sets.size()), READY};
+        for (const auto& k : sets) args.insert(args.end(), {k.set, k.first});
+        for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
+        return args;
     }
 
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n, int64_t now) {
@@ -402,15 +408,17 @@ private:
                     pqxx::nontransaction w(c);
                     return w.exec_prepared("bests", span.start, span.end);
                 });
+                // 1000 players per script call, 16 calls per round trip.
                 std::vector<std::vector<std::string>> batch;
                 for (const auto& row : bests) {
-                    batch.push_back({"EVAL", OFFER, "3", READY, span.keys.set, span.keys.first,
-                                     row[0].c_str(), row[1].c_str(), row[2].c_str(),
-                                     std::to_string(span.keys.ttl)});
-                    if (batch.size() == 1000) {
-                        _redis.Pipeline(batch);
-                        batch.clear();
+                    if (batch.empty() || batch.back().size() >= 7 + 3 * 1000) {
+                        if (batch.size() == 16) {
+                            _redis.Pipeline(batch);
+                            batch.clear();
+                        }
+                        batch.push_back(OfferCommand({span.keys}));
                     }
+                    batch.back().insert(batch.back().end(), {row[0].c_str(), row[1].c_str(), row[2].c_str()});
                     ++offered;
                 }
                 if (!batch.empty()) _redis.Pipeline(batch);

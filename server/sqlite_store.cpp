@@ -381,13 +381,14 @@ private:
             db.Step(s);
             int64_t upTo = sqlite3_column_int64(s, 0);
             s = Query(db,
-                      "SELECT id, player_id, score, created_at FROM records WHERE created_at >= ? AND "
-                      "created_at < ? "
-                      "AND id <= ? ORDER BY id",
+                      "SELECT id, player_id, score FROM records WHERE created_at >= ? AND created_at < ? AND "
+                      "id <= ?",
                       index.bounds.start, index.bounds.end, upTo);
-            while (db.Step(s))
-                index.Apply(sqlite3_column_int64(s, 0), uint32_t(sqlite3_column_int64(s, 1)),
-                            uint32_t(sqlite3_column_int64(s, 2)), sqlite3_column_int64(s, 3));
+            while (db.Step(s)) {
+                uint32_t player = uint32_t(sqlite3_column_int64(s, 1));
+                index.ranks.Offer(player, uint32_t(sqlite3_column_int64(s, 2)), sqlite3_column_int64(s, 0));
+                ++index.counts[player];
+            }
             index.appliedUpTo = upTo;
             db.Exec("COMMIT");
         } catch (...) {
