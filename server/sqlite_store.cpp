@@ -1,6 +1,9 @@
 #include "sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -125,9 +128,27 @@ struct PeriodIndex {
     }
 };
 
+// The indexes live in one process, so a second server on the same file would
+// rank from a stale copy: the first one holds a lock beside the file.
+class ProcessLock {
+public:
+    explicit ProcessLock(const std::string& path)
+        : _fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (_fd < 0) throw StoreError("cannot open " + path);
+        if (flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+            close(_fd);
+            throw StoreError(path + " is held by another orchard-rankd; use PostgreSQL + Redis for several");
+        }
+    }
+    ~ProcessLock() { close(_fd); }
+
+private:
+    int _fd;
+};
+
 class SqliteStore final : public RankStore {
 public:
-    explicit SqliteStore(const std::string& path) : _path(path), _writer(path) {
+    explicit SqliteStore(const std::string& path) : _lock(path + ".lock"), _path(path), _writer(path) {
         _writer.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         _writer.Exec(SCHEMA);
         _all.bounds = {INT64_MIN, INT64_MAX, 0};
@@ -397,6 +418,7 @@ private:
         }
     }
 
+    ProcessLock _lock;
     const std::string _path;
     Db _writer;  // used by the writer thread only (and the constructor before it starts)
 

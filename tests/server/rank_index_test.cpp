@@ -7,6 +7,8 @@
 #include <random>
 
 #include "periods.h"
+#include "rank_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -64,6 +66,14 @@ TEST(Periods, DaysAndMonthsFollowTheZonesCalendar) {
     EXPECT_EQ(before.day.end, after.day.start);
     EXPECT_FALSE(UseTimeZone("Nowhere/Atlantis"));
     EXPECT_FALSE(UseTimeZone("../../etc/passwd"));
+}
+
+TEST(SqliteStore, ASecondServerOnTheSameFileIsRefused) {
+    TempDir dir("orchard-lock");
+    auto first = OpenStore("sqlite:" + dir / "rank.db", "");
+    EXPECT_THROW(OpenStore("sqlite:" + dir / "rank.db", ""), StoreError);
+    first.reset();
+    EXPECT_NO_THROW(OpenStore("sqlite:" + dir / "rank.db", ""));
 }
 
 }  // namespace
