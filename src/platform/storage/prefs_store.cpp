@@ -202,6 +202,7 @@ struct PrefsStore::Impl {
     std::string lastError;
     int transactionDepth = 0;
     bool transactionFailed = false;
+    int transactionRc = SQLITE_OK;  // of the write or commit that failed it
 
     ~Impl() { Close(); }
 
@@ -438,20 +439,28 @@ struct PrefsStore::Impl {
             std::string msg = sqlite3_errmsg(db);
             if (!IsDamageCode(rc) || path.empty() || attempt > 0 || transactionDepth > 0) {
                 Debug::LogError(std::string("PrefsStore: ") + what + " failed: " + msg);
-                transactionFailed = transactionDepth > 0;
+                if (transactionDepth > 0) {
+                    transactionFailed = true;
+                    transactionRc = rc;
+                }
                 return false;
             }
-            lastError = msg;
-            std::string dir = fs::path(path).parent_path().string();
-            std::string file = path;
-            Close();
-            std::string movedTo;
-            if (MoveAside(file, movedTo))
-                Debug::Log("PrefsStore: " + file + " went bad (" + msg + "); moved it to " + movedTo +
-                           " and started an empty store");
-            OpenDir(dir);
+            Replace(msg);
         }
         return false;
+    }
+
+    // The store went bad under us: moved aside, an empty one in its place.
+    void Replace(const std::string& msg) {
+        lastError = msg;
+        std::string dir = fs::path(path).parent_path().string();
+        std::string file = path;
+        Close();
+        std::string movedTo;
+        if (MoveAside(file, movedTo))
+            Debug::Log("PrefsStore: " + file + " went bad (" + msg + "); moved it to " + movedTo +
+                       " and started an empty store");
+        OpenDir(dir);
     }
 
     bool Write(std::string_view key, std::string_view value) {
@@ -469,23 +478,38 @@ struct PrefsStore::Impl {
             if (!ok) transactionFailed = true;
             return ok && !transactionFailed;
         }
-        if (!db) return false;
-        // IMMEDIATE takes the write lock at once: a copy that read first and
-        // locked later could find its reads stale.
-        if (int rc = Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) {
-            Debug::LogError(std::string("PrefsStore: transaction could not start: ") + sqlite3_errmsg(db));
-            return false;
+        // As a single write does, a store found damaged is replaced and the
+        // whole transaction run once more on the empty one.
+        for (int attempt = 0; attempt < 2 && db; ++attempt) {
+            bool canReplace = attempt == 0 && !path.empty();
+            // IMMEDIATE takes the write lock at once: a copy that read first
+            // and locked later could find its reads stale.
+            if (int rc = Exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+                std::string msg = sqlite3_errmsg(db);
+                if (IsDamageCode(rc) && canReplace) {
+                    Replace(msg);
+                    continue;
+                }
+                Debug::LogError("PrefsStore: transaction could not start: " + msg);
+                return false;
+            }
+            transactionDepth = 1;
+            transactionFailed = false;
+            transactionRc = SQLITE_OK;
+            bool ok = body() && !transactionFailed;
+            transactionDepth = 0;
+            if (ok) {
+                int rc = Exec("COMMIT");
+                if (rc == SQLITE_OK) return true;
+                transactionRc = rc;
+                Debug::LogError(std::string("PrefsStore: commit failed: ") + sqlite3_errmsg(db));
+            }
+            std::string msg = sqlite3_errmsg(db);
+            // A failed commit may already have rolled back.
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+            if (!IsDamageCode(transactionRc) || !canReplace) return false;
+            Replace(msg);
         }
-        transactionDepth = 1;
-        transactionFailed = false;
-        bool ok = body() && !transactionFailed;
-        transactionDepth = 0;
-        if (ok) {
-            if (Exec("COMMIT") == SQLITE_OK) return true;
-            Debug::LogError(std::string("PrefsStore: commit failed: ") + sqlite3_errmsg(db));
-        }
-        // A failed commit may already have rolled back.
-        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
         return false;
     }
 };

@@ -287,6 +287,36 @@ TEST_F(PrefsStoreTest, TransactionCommitsAllOrNothing) {
     EXPECT_EQ(other.GetString("b"), "2");
 }
 
+TEST_F(PrefsStoreTest, StoreDamagedWhileOpenIsReplacedAndTheTransactionRunAgain) {
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir));
+    for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(40, 'v'));
+    // Everything into the main file, which is then scrambled under the open store.
+    std::string cmd = "sqlite3 '" + File() + "' 'PRAGMA wal_checkpoint(TRUNCATE)' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string bytes = Slurp(File());
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = char(i * 131);
+    {
+        std::fstream f(File(), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    Debug::TakeLines();
+
+    int runs = 0;
+    EXPECT_TRUE(store.Transaction([&] {
+        ++runs;
+        return store.SetString("key200", "after") && store.SetString("best", "1270");
+    }));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(LogHas(Debug::TakeLines(), "went bad"));
+    ASSERT_EQ(MovedAside().size(), 1u);
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(dir));
+    EXPECT_EQ(reopened.GetString("best"), "1270");
+    EXPECT_EQ(reopened.GetString("key200"), "after");
+}
+
 TEST_F(PrefsStoreTest, FullDiskFailsTheWriteAndTheWholeTransaction) {
     PrefsStore store;
     ASSERT_TRUE(store.Open(dir));
