@@ -135,6 +135,11 @@ struct RankServer::Impl {
 
         http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             note = RequestNote{std::chrono::steady_clock::now(), true, -1, {}};
+            // The library bounds each header line (8 KB) but not their number.
+            if (req.headers.size() > HEADERS_MAX) {
+                Refuse(res, {431, "too many request headers"});
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (req.path == "/healthz") return httplib::Server::HandlerResponse::Unhandled;
             if (!limiter.Allow(req.remote_addr, std::chrono::steady_clock::now())) {
                 Refuse(res, {429, "too many requests from this address"});

@@ -21,6 +21,7 @@ struct RankServerConfig {
 
 inline constexpr size_t REPORT_MAX_BYTES = 4096;
 inline constexpr size_t BODY_MAX_BYTES = 16384;
+inline constexpr size_t HEADERS_MAX = 64;
 
 class RankServer {
 public:

@@ -220,6 +220,17 @@ TEST_P(Protocol, MalformedRequestsGetAReasonAndChangeNothing) {
     for (std::string_view unused : Wire::UNUSED_SCRIPTS)
         EXPECT_EQ(client.Post(unused, {{"id", id}}).status, 404) << unused;
     EXPECT_EQ(client.Get(base + "insert_user.php").status, 405);
+    httplib::Headers many;
+    for (int i = 0; i < 100; ++i) many.emplace("X-Filler-" + std::to_string(i), "1");
+    EXPECT_EQ(
+        client.PostBody(base + "select_today_rank.php", "id=1", std::string(Wire::FORM_CONTENT_TYPE), many)
+            .status,
+        431);
+    EXPECT_EQ(client
+                  .PostBody(base + "select_today_rank.php", "id=1", std::string(Wire::FORM_CONTENT_TYPE),
+                            {{"X-Long", std::string(9000, 'a')}})
+                  .status,
+              400);
     EXPECT_EQ(client.Get("/healthz").status, 200);
     EXPECT_EQ(client.Today(a.id).todayMyDataCnt, 0u);
     EXPECT_EQ(server.Store().CountRecords(), 0u);

@@ -55,8 +55,9 @@ public:
                         contentType);
     }
     Answer PostBody(const std::string& path, const std::string& body,
-                    const std::string& contentType = std::string(Wire::FORM_CONTENT_TYPE)) {
-        auto r = _http->Post(path.c_str(), body, contentType.c_str());
+                    const std::string& contentType = std::string(Wire::FORM_CONTENT_TYPE),
+                    const httplib::Headers& headers = {}) {
+        auto r = _http->Post(path.c_str(), headers, body, contentType.c_str());
         if (!r) return {};
         return {r->status, r->body, r->get_header_value(std::string(Wire::SECRET_HEADER))};
     }
