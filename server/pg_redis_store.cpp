@@ -283,9 +283,8 @@ private:
                 give();
                 return r;
             }
-        } catch (const pqxx::broken_connection& e) {
-            throw StoreError(std::string("postgresql: ") + e.what());
-        } catch (const pqxx::sql_error& e) {
+        } catch (
+            const pqxx::failure& e) {  // broken connections and SQL errors alike; the connection is dropped
             throw StoreError(std::string("postgresql: ") + e.what());
         }
     }

@@ -211,6 +211,11 @@ struct RankServer::Impl {
             res.status = 503;
             res.set_content("storage unavailable\n", "text/plain");
             note.error = std::string("storage: ") + e.what();
+        } catch (const std::exception& e) {
+            // Without this the library would answer 500 with e.what() in a header.
+            res.status = 500;
+            res.set_content("internal error\n", "text/plain");
+            note.error = std::string("internal: ") + e.what();
         }
     }
 
