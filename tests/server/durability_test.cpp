@@ -70,7 +70,7 @@ struct Load {
 };
 
 // One thread per player posting records until the server goes away.
-void RunLoad(int port, Load& load, std::atomic<bool>& gone) {
+void RunLoad(int port, Load& load, std::atomic<bool>& gone, std::atomic<uint32_t>& answered) {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < load.players.size(); ++i)
         threads.emplace_back([&, i] {
@@ -79,6 +79,7 @@ void RunLoad(int port, Load& load, std::atomic<bool>& gone) {
                 Answer a = client.Record(load.players[i], score);
                 if (a.status == 0) break;  // connection closed or refused
                 (a.status == 200 ? load.acked[i] : load.refusals[i]) += 1;
+                ++answered;
             }
         });
     for (auto& t : threads) t.join();
@@ -99,8 +100,9 @@ protected:
                     {"--listen", "127.0.0.1:" + std::to_string(port), "--rate-limit", "0", "--tz", "UTC"});
     }
 
-    // Registers players, then loads the server until `stop` has been sent
-    // halfway through; returns what the clients saw.
+    // Registers players, loads the server, sends `stop` once 300 records are
+    // answered (a slow disk takes longer, not fewer), and returns what the
+    // clients saw.
     Load LoadAndStop(RankdProcess& server, int stop) {
         Load load;
         RankdClient client(port);
@@ -108,8 +110,10 @@ protected:
         load.acked.assign(load.players.size(), 0);
         load.refusals.assign(load.players.size(), 0);
         std::atomic<bool> gone{false};
-        std::thread loader([&] { RunLoad(port, load, gone); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::atomic<uint32_t> answered{0};
+        std::thread loader([&] { RunLoad(port, load, gone, answered); });
+        for (int i = 0; i < 3000 && answered < 300; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.Signal(stop);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         gone = true;
@@ -142,7 +146,7 @@ TEST_P(Durability, SigkillUnderLoadLosesNoAcknowledgedRecord) {
         EXPECT_LE(today.todayMyDataCnt, load.acked[i] + 1) << i;
         total += load.acked[i];
     }
-    EXPECT_GT(total, 50u) << "too little load to mean anything";
+    EXPECT_GE(total, 300u) << "too little load to mean anything";
     std::printf("%u records acknowledged before SIGKILL, all found after the restart\n", total);
 }
 
@@ -163,7 +167,7 @@ TEST_P(Durability, SigtermAnswersWhatItTookInAndExitsCleanly) {
         EXPECT_EQ(client.Today(load.players[i].id).todayMyDataCnt, load.acked[i]) << i;
         total += load.acked[i];
     }
-    EXPECT_GT(total, 50u);
+    EXPECT_GE(total, 300u);
     std::printf("%u records answered before the SIGTERM drain ended, exactly those stored\n", total);
 }
 
