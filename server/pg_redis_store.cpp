@@ -35,18 +35,30 @@ CREATE TABLE IF NOT EXISTS reports(
 // order, twice, or during a refill agree. Answers whether the marker exists.
 const char* OFFER = R"(
 local sets = (#KEYS - 1) / 2
+local members, scores, seqs = {}, {}, {}
+for i = sets + 1, #ARGV, 3 do
+  members[#members + 1] = ARGV[i]
+  scores[#scores + 1] = tonumber(ARGV[i + 1])
+  seqs[#seqs + 1] = tonumber(ARGV[i + 2])
+end
 for p = 1, sets do
   local z, h = KEYS[2 * p], KEYS[2 * p + 1]
-  for i = sets + 1, #ARGV, 3 do
-    local s, seq = tonumber(ARGV[i + 1]), tonumber(ARGV[i + 2])
-    local cur = redis.call('ZSCORE', z, ARGV[i])
-    if (not cur) or s > tonumber(cur) then
-      redis.call('ZADD', z, 'GT', s, ARGV[i])
-      redis.call('HSET', h, ARGV[i], seq)
-    elseif s == tonumber(cur) then
-      local old = redis.call('HGET', h, ARGV[i])
-      if (not old) or seq < tonumber(old) then redis.call('HSET', h, ARGV[i], seq) end
+  if #members > 0 then
+    local cur = redis.call('ZMSCORE', z, unpack(members))
+    local old = redis.call('HMGET', h, unpack(members))
+    local zadd, hset = {}, {}
+    for k = 1, #members do
+      local c = cur[k] and tonumber(cur[k])
+      local o = old[k] and tonumber(old[k])
+      if (not c) or scores[k] > c then
+        zadd[#zadd + 1] = scores[k]; zadd[#zadd + 1] = members[k]
+        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
+      elseif scores[k] == c and ((not o) or seqs[k] < o) then
+        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
+      end
     end
+    if #zadd > 0 then redis.call('ZADD', z, 'GT', unpack(zadd)) end
+    if #hset > 0 then redis.call('HSET', h, unpack(hset)) end
   end
   local ttl = tonumber(ARGV[p])
   if ttl > 0 then
