@@ -10,12 +10,13 @@
 #include "gameplay/stage_layout.h"
 #include "gameplay/stage_template.h"
 #include "menu/menu_display_mng.h"
+#include "online/request_data_mng.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "ui/canvas_mng.h"
 
 // The scene in creation order: global state, the play camera and field, the
-// ad managers, the canvases with the screen and dialog managers, then the
+// ad managers and the ranking client, the canvases with the screen and dialog managers, then the
 // home screen, which starts the first round.
 void BuildGameScene() {
     Scene& scene = Scene::Get();
@@ -32,6 +33,8 @@ void BuildGameScene() {
     GameObject* ads = scene.CreateObject("AdsMng");
     ads->AddComponent<AdNetworkMng>();
     ads->AddComponent<AdsMovieMng>();
+
+    scene.CreateObject("RequestDataMng")->AddComponent<RequestDataMng>();
 
     UiSceneConfig config;
     config.stageTemplate = MakeStageTemplate(field->gameObject().FindChild("gameOverLine"));

@@ -25,6 +25,8 @@ struct Consts {
     static constexpr std::string_view SAVE_ADS_INFO = "save_ads_info";
     static constexpr std::string_view SAVE_USER_ID = "save_user_id";
     static constexpr std::string_view SAVE_USER_NAME = "save_user_name";
+    // The ranking server's secret for the held id: sent with every request that names the id, never logged.
+    static constexpr std::string_view SAVE_USER_SECRET = "save_user_secret";
     static constexpr std::string_view SAVE_GAME_MODE = "save_game_mode";
     static constexpr std::string_view SAVE_BEST_SCORE = "save_best_score";
     static constexpr std::string_view SAVE_MY_RECORD_LIST = "save_my_record_list";

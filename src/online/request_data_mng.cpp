@@ -1,0 +1,234 @@
+#include "online/request_data_mng.h"
+
+#include <string_view>
+
+#include "core/common_data_mng.h"
+#include "core/save_mng.h"
+#include "platform/app/app.h"
+#include "platform/net/http.h"
+#include "platform/scene/log.h"
+
+namespace {
+
+const CommonDataMng* Data() {
+    return CommonDataMng::Instance.get();
+}
+uint32_t GlobalUserId() {
+    return Data() ? Data()->User_Id() : 0;
+}
+
+// Id answers as the server writes them; a line break after the digits is tolerated.
+std::optional<uint32_t> ReadId(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return Wire::ParseId(text);
+}
+
+}  // namespace
+
+RequestDataMng::RequestDataMng() {
+    _periodMappingDic = {
+        {Consts::Period::EntireDuration, uint8_t(Wire::PeriodCode::EntireDuration)},
+        {Consts::Period::Today, uint8_t(Wire::PeriodCode::Today)},
+        {Consts::Period::Month, uint8_t(Wire::PeriodCode::Month)},
+    };
+    _serverAddress = App::config().server.ToString() + std::string(Wire::BASE_PATH);
+}
+
+void RequestDataMng::OnCreate() {
+    RegisterInstance(this);
+}
+
+// ---- Public operations: the caller's frame tasks --------------------------
+
+Task RequestDataMng::InsertUser(std::string name) {
+    Debug::Log("InsertUser start");
+    _user_id = 0;
+    _requetResultFlag.isSuccess_InsertUser = false;
+    Form post = {{"name", name}};
+    co_await StartTask(PostInsertUser(_serverAddress + _php_insert_user, std::move(post)));
+}
+
+Task RequestDataMng::UpdateUser(std::string name) {
+    Debug::Log("UpdateUser start");
+    _requetResultFlag.isSuccess_UpdateUser = false;
+    Form post = {{"id", Wire::ToDecimal(GlobalUserId())}, {"name", name}};
+    AddSecret(post);
+    co_await StartTask(PostUpdateUser(_serverAddress + _php_update_user, std::move(post)));
+}
+
+Task RequestDataMng::GetTodayRank() {
+    Debug::Log("GetTodayRank start");
+    if (!CheckExistsUserId()) co_return;
+    _requetResultFlag.isSuccess_GetTodayRank = false;
+    _todayRank = {};
+    Form post = {{"id", Wire::ToDecimal(GlobalUserId())}};
+    AddSecret(post);
+    co_await StartTask(PostTodayRank(_serverAddress + _php_select_today_rank, std::move(post)));
+}
+
+Task RequestDataMng::SaveRecord(uint32_t score) {
+    Debug::Log("SaveRecord start");
+    _requetResultFlag.isSuccess_SaveRecord = false;
+    const CommonDataMng* data = Data();
+    Form post = {{"id", Wire::ToDecimal(GlobalUserId())},
+                 {"name", data ? data->User_Name() : std::string()},
+                 {"score", Wire::ToDecimal(score)},
+                 {"clearNum", Wire::ToDecimal(data ? data->ClearNum() : 0)}};
+    AddSecret(post);
+    co_await StartTask(PostSaveRecord(_serverAddress + _php_insert_record, std::move(post)));
+}
+
+Task RequestDataMng::GetRankDisplayInfo(Consts::Period period) {
+    Debug::Log("GetRankDisplayInfo start");
+    _requetResultFlag.isSuccess_GetRankDispInfo = false;
+    _rankDisplayInfo.myRank = 0;
+    _rankDisplayInfo.rankList.clear();
+    Form post = {{"id", Wire::ToDecimal(GlobalUserId())},
+                 {"period", Wire::ToDecimal(_periodMappingDic.at(period))}};
+    AddSecret(post);
+    co_await StartTask(PostRankDisplayInfo(_serverAddress + _php_select_rank_disp_info, std::move(post)));
+}
+
+Task RequestDataMng::SendReport(std::string text) {
+    Debug::Log("SendReport start");
+    _requetResultFlag.isSuccess_SendReport = false;
+    Form post = {{"id", Wire::ToDecimal(GlobalUserId())}, {"inputContent", text}};
+    AddSecret(post);
+    co_await StartTask(PostReport(_serverAddress + _php_insert_report, std::move(post)));
+}
+
+// ---- Companions: the exchanges, run on this component ----------------------
+
+Task RequestDataMng::PostInsertUser(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    std::optional<uint32_t> id = ReadId(request->text());
+    if (!id) {
+        LogMalformed(_php_insert_user, "not a decimal id");
+    } else {
+        _requetResultFlag.isSuccess_InsertUser = true;
+        _user_id = *id;
+        NoteSecret(*id, request);
+    }
+    Dispose(request);
+}
+
+Task RequestDataMng::PostUpdateUser(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    _requetResultFlag.isSuccess_UpdateUser = true;
+    Dispose(request);
+}
+
+Task RequestDataMng::PostTodayRank(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    Debug::Log("PostTodayRank: " + request->text());
+    RankToday record;
+    if (!FromJson(request->text(), record)) {
+        LogMalformed(_php_select_today_rank, "not a RankToday record");
+    } else {
+        _requetResultFlag.isSuccess_GetTodayRank = true;
+        _todayRank = record;
+    }
+    Dispose(request);
+}
+
+Task RequestDataMng::PostSaveRecord(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    Debug::Log("PostSaveRecord: request.downloadHandler.text: " + request->text());
+    std::optional<uint32_t> id = ReadId(request->text());
+    if (!id) {
+        LogMalformed(_php_insert_record, "not a decimal id");
+    } else {
+        _user_id = *id;
+        NoteSecret(*id, request);
+        _requetResultFlag.isSuccess_SaveRecord = true;
+    }
+    Dispose(request);
+}
+
+Task RequestDataMng::PostRankDisplayInfo(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    Debug::Log("PostRankDisplayInfo: " + request->text());
+    ::RankDisplayInfo record;
+    if (!FromJson(request->text(), record)) {
+        LogMalformed(_php_select_rank_disp_info, "not a RankDisplayInfo record");
+    } else {
+        _requetResultFlag.isSuccess_GetRankDispInfo = true;
+        _rankDisplayInfo = std::move(record);
+    }
+    Dispose(request);
+}
+
+Task RequestDataMng::PostReport(std::string url, Form post) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    if (!CheckRequestStatus(request)) co_return;
+    _requetResultFlag.isSuccess_SendReport = true;
+    Dispose(request);
+}
+
+// ---- Inner operations -------------------------------------------------------
+
+RequestDataMng::Request RequestDataMng::CreateRequest(const std::string& url, const Form& post) {
+    return HttpRequest::Post(url, ::Form::Encode(post), Wire::FORM_CONTENT_TYPE, REQUEST_TIMEOUT_SECONDS);
+}
+
+bool RequestDataMng::CheckRequestStatus(const Request& request) {
+    Debug::Log("Uploaded Bytes: " + std::to_string(request->uploadedBytes()));
+    Debug::Log("Downloaded Bytes: " + std::to_string(request->downloadedBytes()));
+    ++cnt;
+    if (request->result() != HttpResult::Success) {
+        Debug::LogError("Data request failed[" + std::to_string(cnt) + "]: " + request->error());
+        Dispose(request);
+        return false;
+    }
+    return true;
+}
+
+void RequestDataMng::Dispose(const Request& request) {
+    request->DisposeUploadBody();
+}
+
+bool RequestDataMng::CheckExistsUserId() const {
+    if (GlobalUserId() != 0) return true;
+    Debug::Log("User_IDが存在しません。");
+    return false;
+}
+
+void RequestDataMng::KeepSecretOf(uint32_t adoptedId) {
+    auto it = _newIdSecrets.find(adoptedId);
+    if (it == _newIdSecrets.end()) return;
+    SaveMng::Save(Consts::SAVE_USER_SECRET, std::string_view(it->second));
+    _newIdSecrets.clear();
+}
+
+void RequestDataMng::AddSecret(Form& post) {
+    if (GlobalUserId() == 0) return;
+    std::string secret = SaveMng::Load(Consts::SAVE_USER_SECRET, "");
+    if (!secret.empty()) post.emplace_back(std::string(Wire::SECRET_FIELD), std::move(secret));
+}
+
+void RequestDataMng::NoteSecret(uint32_t id, const Request& request) {
+    std::optional<std::string> secret = request->Header(Wire::SECRET_HEADER);
+    if (secret && !secret->empty() && id != 0) _newIdSecrets[id] = *secret;
+}
+
+void RequestDataMng::LogMalformed(std::string_view script, std::string_view what) {
+    Debug::LogWarning("RequestDataMng: malformed answer from " + std::string(script) + " (" +
+                      std::string(what) + "); nothing is stored");
+}
