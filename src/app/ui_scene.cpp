@@ -59,9 +59,10 @@ GameObject* MakeCanvas(const char* name, int sortingOrder, bool behindWorld) {
 void RegisterClips(SEManager& se, BGMManager& bgm) {
     for (auto name : {Consts::BGM_MENU, Consts::BGM_STAGE})
         if (auto clip = AudioClip::LoadAsset(name)) bgm.soundDatas.push_back({std::string(name), clip});
-    for (auto name : {Consts::SE_BUTTON_CLICK, Consts::SE_GAME_START, Consts::SE_GAME_CLEAR,
-                      Consts::SE_GAME_OVER, Consts::SE_SPAWN_BLOCK, Consts::SE_TOUCH_BLOCK,
-                      Consts::SE_ITEM_GET, Consts::SE_EVOLUTION, Consts::SE_RELEASE_BLOCK})
+    for (auto name :
+         {Consts::SE_BUTTON_CLICK, Consts::SE_GAME_START, Consts::SE_GAME_CLEAR, Consts::SE_GAME_OVER,
+          Consts::SE_SPAWN_BLOCK, Consts::SE_TOUCH_BLOCK, Consts::SE_ITEM_GET, Consts::SE_EVOLUTION,
+          Consts::SE_RELEASE_BLOCK, Consts::SE_MERGE_BIG, Consts::SE_MERGE_HUGE, Consts::SE_NEW_BEST})
         if (auto clip = AudioClip::LoadAsset(name)) se.soundDatas.push_back({std::string(name), clip, 0});
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "audio/se_manager.h"
 
+#include <algorithm>
+
 #include "platform/scene/time.h"
 
 void SEManager::OnCreate() {
@@ -27,17 +29,22 @@ void SEManager::SetMute(bool mute) {
 }
 
 void SEManager::Play(std::string_view name) {
+    Play(name, 1.0f);
+}
+
+void SEManager::Play(std::string_view name, float gain) {
     SoundData* data = FindSound(soundDictionary, name);
     if (!data) return;
     float now = float(Time::realtimeSinceStartup());
     if (now - data->playedTime < playableDistance) return;
     data->playedTime = now;
-    Play(data->audioClip);
+    Play(data->audioClip, gain);
 }
 
-void SEManager::Play(const AudioClipPtr& clip) {
+void SEManager::Play(const AudioClipPtr& clip, float gain) {
     AudioSource* source = GetUnusedAudioSource();
     if (!source) return;
+    source->SetVolume(volumn * std::clamp(gain, 0.0f, 1.0f));
     source->SetClip(clip);
     source->SetLoop(false);
     source->Play();

@@ -41,7 +41,10 @@ public:
     void SetPreMuteVol(float v) { _preMuteVol = v; }
 
     void Play(std::string_view name);
-    void Play(const AudioClipPtr& clip);
+    // The same at `gain` (0..1) of the effect volume, for sounds that follow
+    // how hard something happened.
+    void Play(std::string_view name, float gain);
+    void Play(const AudioClipPtr& clip, float gain = 1);
     void Stop();
 
     const NamedSounds<SoundData>& SoundDictionary() const { return soundDictionary; }

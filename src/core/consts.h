@@ -79,6 +79,10 @@ struct Consts {
     static constexpr std::string_view SE_ITEM_GET = "ItemGet";
     static constexpr std::string_view SE_EVOLUTION = "Evlolution";
     static constexpr std::string_view SE_RELEASE_BLOCK = "ReleaseBlock";
+    // Layers under "Evlolution" for the large kinds, and the new best score.
+    static constexpr std::string_view SE_MERGE_BIG = "MergeBig";
+    static constexpr std::string_view SE_MERGE_HUGE = "MergeHuge";
+    static constexpr std::string_view SE_NEW_BEST = "NewBest";
 
     // Keys of the localisation tables.
     static constexpr std::string_view LOCALIZE_KEY_NOT_CONNECT_NETWORK = "NotConnectNetwork";

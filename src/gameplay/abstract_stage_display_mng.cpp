@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/se_manager.h"
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "platform/render/render.h"
@@ -49,6 +50,7 @@ void AbstractStageDisplayMng::CreateNextFruits() {
     if (Fruits* fruits = piece->GetComponent<Fruits>()) AjustScale(fruits);
     KeepOnScreen(piece, spawn, catcher);
     _currentFruits = piece;
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_SPAWN_BLOCK);
 }
 
 // A piece larger than the last one, brought in at the screen's edge, is moved

@@ -6,6 +6,7 @@
 #include "audio/se_manager.h"
 #include "core/game_manager.h"
 #include "gameplay/coordinate_utility.h"
+#include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "platform/render/render.h"
@@ -62,6 +63,15 @@ void Fruits::OnCreate() {
 
 void Fruits::Update() {
     if (_isTapping && !isReleaseTouch) TouchFeed();
+    // The speed before this frame's step, read when its contacts arrive.
+    if (Rigidbody2D* body = _rigidbody2D.get(); body && isReleaseTouch)
+        _fallSpeed = body->velocity().Magnitude();
+}
+
+void Fruits::PlayLanding() {
+    if (_fallSpeed < TOUCH_SILENT_SPEED) return;
+    float gain = std::min(1.0f, (_fallSpeed - TOUCH_SILENT_SPEED) / (TOUCH_FULL_SPEED - TOUCH_SILENT_SPEED));
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_TOUCH_BLOCK, 0.25f + 0.75f * gain);
 }
 
 void Fruits::TouchFeed() {
@@ -149,6 +159,7 @@ void Fruits::OnContactBegin(const Collision2D& collision) {
         return;
     }
     _isTapping = false;
+    if (!_isOnceCollied) PlayLanding();
     if (!_isEvolution && !_isOnceCollied) {
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) {
             const Fruits* touched = other->tag == Consts::TAG_BLOCK ? other->GetComponent<Fruits>() : nullptr;
@@ -164,12 +175,19 @@ void Fruits::ChangeNextPlanet(GameObject* collision) {
     if (!o || o->fruitsType != fruitsType || o->isNewCreated || isNewCreated) return;
     isNewCreated = true;
     PlayEffect(Consts::SE_EVOLUTION);
+    // Larger kinds add a deeper layer under the merge sound.
+    if (fruitsType >= Consts::FruitsType::Pear)
+        PlayEffect(Consts::SE_MERGE_HUGE);
+    else if (fruitsType >= Consts::FruitsType::Persimmon)
+        PlayEffect(Consts::SE_MERGE_BIG);
     if (fruitsType != Consts::FruitsType::Watermelon) {
         if (CircleCollider2D* c = o->_circleCollider2D.get()) c->SetEnabled(false);
         if (CircleCollider2D* c = _circleCollider2D.get()) c->SetEnabled(false);
         Consts::FruitsType nextType = Evolution();
         CreateNexPlanet(nextType, collision);
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->UpdateScore(nextType);
+    } else {
+        ShowMerge(collision, fruitsType, 0);
     }
     Destroy(collision);
     Destroy(&gameObject());
@@ -190,7 +208,20 @@ void Fruits::CreateNexPlanet(Consts::FruitsType nextType, GameObject* collision)
         fruits->_isEvolution = true;
         fruits->TapEndProc();
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->AjustScale(fruits);
+        if (MergeEffect* effect = field->mergeEffect.get())
+            effect->PopIn(piece->GetComponent<SpriteRenderer>());
     }
+    ShowMerge(collision, nextType, StageDisplayMng::GetScore(nextType));
+}
+
+void Fruits::ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t points) {
+    const Object2DMng* field = Object2DMng::Instance.get();
+    MergeEffect* effect = field ? field->mergeEffect.get() : nullptr;
+    if (!effect) return;
+    Vector3 a = transform().position(), b = other->transform.position();
+    float radius = 0;
+    if (auto* r = GetComponent<SpriteRenderer>()) radius = r->bounds().extents.x;
+    effect->Burst((a + b) * 0.5f, fruitsType, produced, radius, points);
 }
 
 Consts::FruitsType Fruits::Evolution() const {

@@ -20,6 +20,7 @@ public:
     bool IsTapping() const { return _isTapping; }
     void SetIsTapping(bool tapping) { _isTapping = tapping; }
     bool IsEvolution() const { return _isEvolution; }
+    bool IsOnceCollied() const { return _isOnceCollied; }
 
     void OnCreate() override;
     void Update() override;
@@ -43,9 +44,18 @@ public:
     static Consts::FruitsType Evolution(Consts::FruitsType kind);
     void NotActiveChiledObject();
 
+    // A first landing below TOUCH_SILENT_SPEED (world units per second) is
+    // not heard; from TOUCH_FULL_SPEED on it plays at full volume.
+    static constexpr float TOUCH_SILENT_SPEED = 1.5f, TOUCH_FULL_SPEED = 14.0f;
+    float FallSpeed() const { return _fallSpeed; }
+
 private:
+    void PlayLanding();
+    void ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t points);
+
     Ref<CircleCollider2D> _circleCollider2D;
     bool _isTapping = false;
     bool _isEvolution = false;
     bool _isOnceCollied = false;
+    float _fallSpeed = 0;
 };

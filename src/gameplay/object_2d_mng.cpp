@@ -5,6 +5,7 @@
 
 #include "core/number_format.h"
 #include "gameplay/confetti_effect.h"
+#include "gameplay/merge_effect.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 
@@ -73,6 +74,7 @@ void Object2DMng::ParticleGameClear() {
 
 void Object2DMng::StopAllParticle() {
     if (ConfettiEffect* effect = gameClearParticle.get()) effect->gameObject().SetActive(false);
+    if (MergeEffect* merges = mergeEffect.get()) merges->Clear();
 }
 
 float Object2DMng::GetBlockMaxY() const {

@@ -15,6 +15,7 @@
 #include "platform/scene/scene.h"
 
 class ConfettiEffect;
+class MergeEffect;
 
 class Object2DMng : public Component, public Manager<Object2DMng> {
 public:
@@ -36,6 +37,7 @@ public:
     float blockAngularDrag = 0;
     float blockSpeed = 3;  // drag gain; frame time x blockSpeed = 1 follows the finger one to one
     Ref<ConfettiEffect> gameClearParticle;
+    Ref<MergeEffect> mergeEffect;         // bursts and points of merges; cleared with the celebration
     float standTopY = 0;                  // world y
     float startInstantiateStandDiff = 0;  // spawn point above the stand's top at round start
 

@@ -5,6 +5,7 @@
 #include "gameplay/coordinate_utility.h"
 #include "gameplay/fruits_catalog.h"
 #include "gameplay/game_over_line.h"
+#include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/wall.h"
 #include "platform/physics/physics.h"
@@ -102,6 +103,9 @@ Object2DMng* BuildPlayField(const View& view, const Settings& settings) {
     effect->spreadX = view.width / 2;
     confetti->SetActive(false);
 
+    GameObject* merges = scene.CreateObject("mergeEffect", root);
+    auto* mergeEffect = merges->AddComponent<MergeEffect>();
+
     auto* field = root->AddComponent<Object2DMng>();
     field->fruitsList = FruitsCatalog::MakeTemplates();
     field->fruitsRatioList = FruitsCatalog::MakeRatioList();
@@ -114,6 +118,7 @@ Object2DMng* BuildPlayField(const View& view, const Settings& settings) {
     field->blockMass = settings.blockMass;
     field->blockAngularDrag = settings.blockAngularDrag;
     field->gameClearParticle = effect;
+    field->mergeEffect = mergeEffect;
     field->standTopY = view.safeBottomY + FLOOR_HEIGHT / 2;
     field->startInstantiateStandDiff = SPAWN_Y - field->standTopY;
     return field;

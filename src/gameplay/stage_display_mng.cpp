@@ -1,11 +1,13 @@
 #include "gameplay/stage_display_mng.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
 #include "ads/ad_network_mng.h"
 #include "ads/ads_movie_mng.h"
+#include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "gameplay/fruits.h"
@@ -106,9 +108,63 @@ Task StageDisplayMng::BannerTask() {
 }
 
 void StageDisplayMng::Update() {
-    if (!_isButtonPressed) return;
-    if (GameObject* piece = _currentFruits.get())
-        piece->transform.Rotate(-_rotationSpeed * Time::deltaTime());
+    if (_isButtonPressed)
+        if (GameObject* piece = _currentFruits.get()) {
+            piece->transform.Rotate(-_rotationSpeed * Time::deltaTime());
+            KeepAimLineVertical(piece);
+        }
+    UpdateDangerLine();
+}
+
+void StageDisplayMng::KeepAimLineVertical(GameObject* piece) {
+    const Fruits* fruits = piece->GetComponent<Fruits>();
+    GameObject* guide = fruits ? fruits->line.get() : nullptr;
+    if (!guide) return;
+    // The guide is a child, so it turns with the piece; undo the turn so it
+    // still points straight down from the piece's centre.
+    float turn = piece->transform.rotation();
+    float a = -turn * DEG2RAD;
+    float reach = _aimLineReach != 0 ? _aimLineReach : (_aimLineReach = guide->transform.localPosition().y);
+    guide->transform.SetLocalRotation(-turn);
+    guide->transform.SetLocalPosition({-std::sin(a) * reach, std::cos(a) * reach, 0});
+}
+
+bool StageDisplayMng::DangerNear() const {
+    const GameObject* line = gameOverLine.get();
+    const Object2DMng* field = Object2DMng::Instance.get();
+    if (!line || !field || !field->fruitsRoot) return false;
+    float lineY = line->transform.position().y;
+    const GameObject* current = _currentFruits.get();
+    float reach = 0;  // a piece's height: the hanging one's
+    if (current)
+        if (const auto* r = current->GetComponent<SpriteRenderer>()) reach = 2 * r->bounds().extents.y;
+    for (const Fruits* f : field->fruitsRoot->GetComponentsInChildren<Fruits>()) {
+        if (&f->gameObject() == current || !f->IsReleaseTouch() || !f->IsOnceCollied()) continue;
+        if (f->gameObject().isPendingDestroy()) continue;
+        const auto* r = f->GetComponent<SpriteRenderer>();
+        if (r && r->bounds().max().y >= lineY - reach) return true;
+    }
+    return false;
+}
+
+void StageDisplayMng::UpdateDangerLine() {
+    GameObject* line = gameOverLine.get();
+    auto* renderer = line ? line->GetComponent<SpriteRenderer>() : nullptr;
+    if (!renderer) return;
+    if (!_lineColorTaken) {
+        _lineColor = renderer->color;
+        _lineColorTaken = true;
+    }
+    _danger = !endGame && DangerNear();
+    if (!_danger) {
+        renderer->color = _lineColor;
+        _dangerPhase = 0;
+        return;
+    }
+    // A warm red that pulses twice a second; on real time, so a pause does not freeze it mid-flash.
+    _dangerPhase += Time::unscaledDeltaTime();
+    float pulse = 0.5f + 0.5f * std::sin(_dangerPhase * 12.566f);
+    renderer->color = {1, 0.25f + 0.2f * pulse, 0.2f, 0.75f + 0.25f * pulse};
 }
 
 int32_t StageDisplayMng::GetScore(Consts::FruitsType planetType) {
@@ -146,6 +202,8 @@ bool StageDisplayMng::CheckGameOver() {
 void StageDisplayMng::GameOver() {
     if (endGame) return;
     endGame = true;
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_OVER);
+    HighlightEndingPiece();
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ChangeRigidBodyTypeToKinematic();
 
     Debug::Log("InActiveUI start");
@@ -175,6 +233,21 @@ void StageDisplayMng::GameOver() {
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
 
     GoToGameClearDialog();
+}
+
+void StageDisplayMng::HighlightEndingPiece() {
+    GameObject* piece = _currentFruits.get();
+    const auto* body = piece ? piece->GetComponent<SpriteRenderer>() : nullptr;
+    if (!body) return;
+    // A red ring behind the piece that beats while the dialog opens over it;
+    // a child, so it goes with the piece when the field resets.
+    GameObject* ring = Scene::Get().CreateObject(ENDING_HIGHLIGHT, piece);
+    auto* r = ring->AddComponent<SpriteRenderer>();
+    r->sprite = Sprite::Load("sprites/stage/halo.svg", {1.5f, 1.5f});
+    r->color = Color::Hex(0xFF3030);
+    r->sortingOrder = 3;
+    ring->transform.SetLocalScale({1, 1, 1});
+    Tweens::ScaleTo(ring, 1.2f, 0.3f).SetUnscaled().SetLoops(-1, LoopType::Yoyo);
 }
 
 void StageDisplayMng::GoToGameClearDialog() {

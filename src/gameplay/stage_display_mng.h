@@ -38,6 +38,11 @@ public:
     bool CheckGameOver();
     void GameOver();
     void GoToGameClearDialog();
+    // The scene object name of the ring on the piece that ended the round.
+    static constexpr const char* ENDING_HIGHLIGHT = "EndingHighlight";
+    // True while a settled piece reaches within a piece's height of the
+    // game-over line: the line then glows and pulses.
+    bool IsDanger() const { return _danger; }
     void ResetParameter();
     void Retry();
     void OnClickChangeBlock();
@@ -55,8 +60,17 @@ private:
     Task SetupTask();
     Task BannerTask();
     static void RequestBanner();
+    void KeepAimLineVertical(GameObject* piece);
+    bool DangerNear() const;
+    void UpdateDangerLine();
+    void HighlightEndingPiece();
 
     uint32_t _score = 0;
     float _lastDinosaurMaxY = 0;
     Tween _catcherTween;
+    float _aimLineReach = 0;
+    bool _danger = false;
+    bool _lineColorTaken = false;
+    Color _lineColor;
+    float _dangerPhase = 0;
 };

@@ -635,6 +635,45 @@ Buffer TouchBlock() {
     return Finish(b, nullptr, 0, 0.5, 0.04);
 }
 
+// Under the merge of a large piece: a round low mallet chord with a soft thump.
+Buffer MergeBig() {
+    Buffer dry(FX_RATE, 0.7, false), send(FX_RATE, 0.7, false);
+    Kick(dry, 0.005, 0.35);
+    for (int n : {57, 64, 69}) {  // A3 E4 A4
+        Mallet(dry, 0.01, n, 0.22, 0.45, 1.2);
+        Mallet(send, 0.01, n, 0.2, 0.45, 1.2);
+    }
+    return Finish(dry, &send, 0.45, 0.6, 0.1);
+}
+
+// Under the merge of the largest pieces: a deep boom and a wide bell chord.
+Buffer MergeHuge() {
+    Buffer dry(FX_RATE, 1.2, false), send(FX_RATE, 1.2, false);
+    Kick(dry, 0.005, 0.6);
+    Pad(dry, 0.0, 0.25, 45, 0.25);    // A2
+    for (int n : {69, 76, 81, 88}) {  // A4 E5 A5 E6
+        Bell(dry, 0.02, n, 0.14, 0.6);
+        Bell(send, 0.02, n, 0.16, 0.6);
+        Mallet(dry, 0.02, n - 12, 0.12, 0.6, 1.0);
+    }
+    return Finish(dry, &send, 0.6, 0.7, 0.25);
+}
+
+// A new best score: a quick rising fanfare of bells over a bright chord.
+Buffer NewBest() {
+    Buffer dry(FX_RATE, 1.6, false), send(FX_RATE, 1.6, false);
+    const int run[] = {79, 84, 88, 91};  // G5 C6 E6 G6
+    for (int k = 0; k < 4; ++k) {
+        Bell(dry, 0.01 + k * 0.07, run[k], 0.22, 0.5);
+        Bell(send, 0.01 + k * 0.07, run[k], 0.22, 0.5);
+    }
+    for (int n : {84, 88, 91, 96}) {
+        Bell(dry, 0.3, n, 0.16, 0.9);
+        Bell(send, 0.3, n, 0.18, 0.9);
+    }
+    return Finish(dry, &send, 0.65, 0.7, 0.3);
+}
+
 // A reward: a quick sparkling run of bells.
 Buffer ItemGet() {
     Buffer dry(FX_RATE, 0.9, false), send(FX_RATE, 0.9, false);
@@ -683,6 +722,9 @@ int main(int argc, char** argv) {
     clips.push_back({"SpawnBlock", SpawnBlock(), false});
     clips.push_back({"TouchBlock", TouchBlock(), false});
     clips.push_back({"ItemGet", ItemGet(), false});
+    clips.push_back({"MergeBig", MergeBig(), false});
+    clips.push_back({"MergeHuge", MergeHuge(), false});
+    clips.push_back({"NewBest", NewBest(), false});
 
     int failures = 0;
     for (const Clip& c : clips) {

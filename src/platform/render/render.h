@@ -14,6 +14,9 @@ public:
     Color color = Color::White();
     int sortingOrder = 0;  // higher draws later (on top)
     bool flipX = false;
+    // Drawn this much larger than its box, for a brief pop; bounds and
+    // colliders keep the true size.
+    float drawScale = 1;
 
     // World box of the drawn sprite (sprite size x lossy scale, rotation included).
     Bounds bounds() const;

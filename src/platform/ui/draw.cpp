@@ -114,7 +114,8 @@ void DrawSprite(const Camera& cam, const SpriteRenderer& sr, Rect view) {
     Vector3 scale = t.lossyScale();
     float ppu = cam.orthographicSize > 0 ? view.height / (2 * cam.orthographicSize) : 0;
     Vector2 size = sr.sprite.size();
-    Vector2 px{std::abs(size.x * scale.x) * ppu, std::abs(size.y * scale.y) * ppu};
+    float pop = sr.drawScale > 0 ? sr.drawScale : 1;
+    Vector2 px{std::abs(size.x * scale.x) * ppu * pop, std::abs(size.y * scale.y) * ppu * pop};
     Vector2 center = cam.WorldToScreenPoint(t.position()).xy();
     float reach = std::hypot(px.x, px.y) / 2;
     if (center.x + reach < view.x || center.x - reach > view.xMax() || center.y + reach < view.y ||

@@ -1,0 +1,74 @@
+#pragma once
+// What a merge shows besides the new piece: a burst of dots in the colours of
+// the merged and the produced kind, a "+points" that rises and fades, and a
+// short sideways nudge of the camera for the largest kinds. Every object it
+// makes lives under its own scene object and is gone when its time is up or
+// the play field resets.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/consts.h"
+#include "platform/scene/math.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
+
+class SpriteRenderer;
+
+class MergeEffect : public Component {
+public:
+    // Scene values.
+    int particleCount = 12;
+    float particleLifetime = 0.55f;  // seconds
+    float particleSpeed = 5.0f;      // world units per second, at the burst's edge
+    float labelLifetime = 0.8f;      // seconds
+    float labelRise = 1.6f;          // world units over its life
+    float nudgeTime = 0.25f;         // seconds
+    float nudgeAmplitude = 0.12f;    // world units, for a Watermelon
+    Consts::FruitsType nudgeFrom = Consts::FruitsType::Melon;
+
+    // Colour that stands for a kind in effects.
+    static Color KindColor(Consts::FruitsType kind);
+
+    // A merge of two `merged` pieces of radius `radius` (world units) at `at`
+    // that produced `produced` (the same as `merged` when two Watermelons
+    // vanish) and scored `points` (no label when 0).
+    void Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsType produced, float radius,
+               int32_t points);
+    // The produced piece pops: drawn from POP_START of its size past it to
+    // POP_OVERSHOOT and back, in POP_GROW + POP_SETTLE seconds. Only the
+    // drawing: its box and collider have their full size from the start.
+    static constexpr float POP_START = 0.7f, POP_OVERSHOOT = 1.12f, POP_GROW = 0.1f, POP_SETTLE = 0.08f;
+    void PopIn(SpriteRenderer* piece);
+    // Removes everything at once.
+    void Clear();
+    // Dots, labels and pops still running.
+    size_t LiveCount() const { return _live.size() + _pops.size(); }
+    bool Nudging() const { return _nudgeLeft > 0; }
+
+    void Update() override;
+    void OnDisable() override { Clear(); }
+
+private:
+    struct Bit {
+        Ref<GameObject> object;
+        Vector2 velocity;
+        float age = 0;
+        float life = 0;
+        float scale = 1;
+        bool label = false;
+    };
+    struct Pop {
+        Ref<SpriteRenderer> renderer;
+        float age = 0;
+    };
+    float NextFloat();  // 0..1
+    void EndNudge();
+
+    std::vector<Bit> _live;
+    std::vector<Pop> _pops;
+    uint32_t _rng = 0x2545F491u;
+    float _nudgeLeft = 0;
+    float _nudgeStrength = 0;
+    float _nudgeBaseX = 0;
+};

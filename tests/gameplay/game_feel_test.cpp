@@ -1,0 +1,210 @@
+// Merge bursts, the danger line, the ending's highlight and the round's sounds.
+
+#include <algorithm>
+
+#include "audio/se_manager.h"
+#include "gameplay/merge_effect.h"
+#include "stage_fixture.h"
+
+namespace {
+
+int PlayingWith(std::string_view clipName) {
+    const SEManager* se = SEManager::Instance.get();
+    int n = 0;
+    for (int i = 0; se && i < SEManager::SOURCE_COUNT; ++i) {
+        const AudioSource* s = se->Source(i);
+        if (s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == clipName) ++n;
+    }
+    return n;
+}
+
+const AudioSource* SourceWith(std::string_view clipName) {
+    const SEManager* se = SEManager::Instance.get();
+    for (int i = 0; se && i < SEManager::SOURCE_COUNT; ++i) {
+        const AudioSource* s = se->Source(i);
+        if (s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == clipName) return s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class GameFeelTest : public StageTest {
+protected:
+    MergeEffect* Effect() const { return field->mergeEffect.get(); }
+    size_t EffectObjects() const {
+        size_t n = 0;
+        for (GameObject* c : Effect()->gameObject().children())
+            if (!c->isPendingDestroy()) ++n;
+        return n;
+    }
+    // Two landed pieces of `kind` side by side, merged.
+    Fruits* Merge(F kind, float x = 0, float y = -8) {
+        Fruits* a = Landed(kind, {x - 1, y});
+        Fruits* b = Landed(kind, {x + 1, y});
+        TouchPair(a, b);
+        auto made = Released(Fruits::Evolution(kind));
+        for (Fruits* f : made)
+            if (f->IsEvolution()) return f;
+        return nullptr;
+    }
+    void ClearPieces() {
+        field->ResetParam();
+        HeadlessGame::Frames(1);
+    }
+    float LineY() const { return stage->GameOverLine()->transform.position().y; }
+    float HangingHeight() const {
+        return 2 * HeadlessGame::HangingPiece()->GetComponent<SpriteRenderer>()->bounds().extents.y;
+    }
+};
+
+TEST_F(GameFeelTest, MergeBurstsPopsAndLabelsStartWithTheMergeAndLeaveNothingBehind) {
+    Time::SetTimeScale(0);
+    Fruits* made = Merge(F::Cherry);
+    ASSERT_NE(made, nullptr);
+    HeadlessGame::Frames(1);
+    EXPECT_GT(EffectObjects(), 0u) << "dots and the +points label";
+    auto* body = made->GetComponent<SpriteRenderer>();
+    EXPECT_LT(body->drawScale, 1.0f) << "the new piece pops in from smaller";
+    Bounds b = body->bounds();
+    float share = 4 * b.extents.x * b.extents.y / stage->boxArea;
+    EXPECT_NEAR(share, field->fruitsRatioList[size_t(F::Strawberry)].ratio, 1e-4f) << "its box is full size";
+
+    // Many merges in a row, each burst while the last is still flying.
+    Time::SetTimeScale(1);
+    float overshoot = 0;
+    for (int i = 0; i < 40; ++i) {
+        Time::SetTimeScale(0);
+        Fruits* m = Merge(i % 2 ? F::Cherry : F::Grapes, float(i % 5) - 2, -8);
+        Ref<SpriteRenderer> drawn(m ? m->GetComponent<SpriteRenderer>() : nullptr);
+        Time::SetTimeScale(1);
+        for (int f = 0; f < 3; ++f) {
+            HeadlessGame::Frames(1);
+            if (SpriteRenderer* r = drawn.get()) overshoot = std::max(overshoot, r->drawScale);
+        }
+        if (i % 8 == 7) ClearPieces();
+    }
+    EXPECT_GT(overshoot, 1.0f) << "the pop goes past full size";
+    HeadlessGame::Frames(60);  // two seconds
+    EXPECT_EQ(Effect()->LiveCount(), 0u);
+    EXPECT_EQ(EffectObjects(), 0u);
+    for (Fruits* f : Pieces()) EXPECT_EQ(f->GetComponent<SpriteRenderer>()->drawScale, 1.0f);
+}
+
+TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndPutsTheCameraBack) {
+    Camera* camera = Camera::main();
+    float x = camera->transform().position().x;
+    Time::SetTimeScale(0);
+    Merge(F::Melon);  // a Watermelon: the largest nudge
+    Time::SetTimeScale(1);
+    HeadlessGame::Frames(2);
+    EXPECT_TRUE(Effect()->Nudging());
+    EXPECT_NE(camera->transform().position().x, x);
+    field->ResetParam();
+    HeadlessGame::Frames(1);
+    EXPECT_EQ(EffectObjects(), 0u);
+    EXPECT_FALSE(Effect()->Nudging());
+    EXPECT_EQ(camera->transform().position().x, x);
+
+    // Left alone, a nudge ends by itself exactly where it started.
+    Start();
+    Time::SetTimeScale(0);
+    Merge(F::Melon);
+    Time::SetTimeScale(1);
+    HeadlessGame::Frames(30);
+    EXPECT_FALSE(Effect()->Nudging());
+    EXPECT_EQ(Camera::main()->transform().position().x, x);
+    // Small kinds do not move the camera at all.
+    Time::SetTimeScale(0);
+    Merge(F::Cherry);
+    EXPECT_FALSE(Effect()->Nudging());
+}
+
+TEST_F(GameFeelTest, DangerLineTurnsOnWithinAPieceHeightOfTheLineAndOffBelow) {
+    Time::SetTimeScale(0);
+    auto* line = stage->GameOverLine()->GetComponent<SpriteRenderer>();
+    Color calm = line->color;
+    Fruits* piece = Landed(F::Grapes, {-3, -8});
+    float half = piece->GetComponent<SpriteRenderer>()->bounds().extents.y;
+    float reach = HangingHeight();
+    struct Case {
+        float topBelowReach;  // how far the piece's top is below lineY - reach
+        bool danger;
+    };
+    for (Case c : {Case{0.2f, false}, Case{-0.2f, true}, Case{3.0f, false}, Case{-reach, true}}) {
+        SCOPED_TRACE(c.topBelowReach);
+        float top = LineY() - reach - c.topBelowReach;
+        piece->transform().SetPosition({-3, top - half, 0});
+        HeadlessGame::Frames(2);
+        EXPECT_EQ(stage->IsDanger(), c.danger);
+        if (c.danger)
+            EXPECT_NE(line->color, calm);
+        else
+            EXPECT_EQ(line->color, calm) << "the line goes back to its own colour";
+    }
+    // A piece still falling or hanging there does not count.
+    piece->transform().SetPosition({-3, -8, 0});
+    Fruits* falling = HangKind(F::Cherry);
+    falling->TapEndProc();
+    falling->transform().SetPosition({2, LineY() - 0.1f, 0});
+    HeadlessGame::Frames(2);
+    EXPECT_FALSE(stage->IsDanger());
+}
+
+TEST_F(GameFeelTest, FatalContactPlaysGameOverAndRingsThePieceThatEndedTheRound) {
+    HeadlessGame::Frames(10);  // past the effects' start-up guard
+    Time::SetTimeScale(0);
+    Fruits* low = Landed(F::Grapes, {0, -8});
+    Fruits* last = HangKind(F::Cherry);
+    last->TapEndProc();
+    last->transform().SetPosition({0, LineY() + 1, 0});
+    Touch(last, &low->gameObject());
+    ASSERT_TRUE(stage->endGame);
+    EXPECT_EQ(PlayingWith(Consts::SE_GAME_OVER), 1);
+    EXPECT_NE(last->gameObject().FindChild(StageDisplayMng::ENDING_HIGHLIGHT), nullptr);
+    EXPECT_EQ(low->gameObject().FindChild(StageDisplayMng::ENDING_HIGHLIGHT), nullptr);
+    EXPECT_FALSE(stage->IsDanger()) << "the warning is over once the round is";
+}
+
+TEST_F(GameFeelTest, SpawnAndLandingSoundsFollowThePiecesAndStayWithinThePool) {
+    HeadlessGame::Frames(10);
+    SEManager* se = SEManager::Instance.get();
+    ASSERT_NE(se, nullptr);
+    // A fast landing is loud, a slow one quiet, a resting one silent.
+    struct Case {
+        float speed;
+        bool heard;
+        bool loud;
+    };
+    for (Case c : {Case{20, true, true}, Case{3, true, false}, Case{0.5f, false, false}}) {
+        SCOPED_TRACE(c.speed);
+        se->Stop();
+        Fruits* p = HeadlessGame::HangingPiece();
+        p->TapEndProc();
+        p->GetComponent<Rigidbody2D>()->SetVelocity({0, -c.speed});
+        Time::SetTimeScale(0);
+        HeadlessGame::Frames(1);  // the speed is taken before the contact
+        se->Stop();
+        HeadlessGame::Frames(8);  // past the replay guard
+        Touch(p, Floor());
+        const AudioSource* touch = SourceWith(Consts::SE_TOUCH_BLOCK);
+        EXPECT_EQ(touch != nullptr, c.heard);
+        if (touch) {
+            EXPECT_EQ(touch->Volume() > se->GetVolumn() * 0.9f, c.loud);
+        }
+        EXPECT_EQ(PlayingWith(Consts::SE_SPAWN_BLOCK), 1) << "the next piece came in";
+        Time::SetTimeScale(1);
+    }
+    // A full-volume effect after a quiet one is at full volume again.
+    HeadlessGame::Frames(8);
+    se->Stop();
+    se->Play(Consts::SE_EVOLUTION);
+    EXPECT_FLOAT_EQ(SourceWith(Consts::SE_EVOLUTION)->Volume(), se->GetVolumn());
+
+    // A pile of merges in one frame starts each sound once, not once per merge.
+    Time::SetTimeScale(0);
+    se->Stop();
+    for (int i = 0; i < 30; ++i) Merge(F(i % 10), float(i % 5) - 2, -8);
+    EXPECT_LE(PlayingWith(Consts::SE_EVOLUTION), 1) << "one start per replay guard";
+    EXPECT_LE(PlayingWith(Consts::SE_MERGE_HUGE), 1);
+}
