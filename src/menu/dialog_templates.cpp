@@ -1,5 +1,9 @@
 #include "menu/dialog_templates.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "menu/help_dialog_mng.h"
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
@@ -32,6 +36,60 @@ Text* Title(GameObject& panel, std::string_view key, float panelHeight, float wi
     t->bold = true;
     return t;
 }
+
+// Sizes the help steps to their texts: one font size for all of them, the
+// largest that lets every step fit the viewport unscrolled (down to a
+// readable minimum, below which the steps scroll), and each row as tall as
+// its text. Runs again whenever a text or the viewport changes (a new language).
+class HelpStepsLayout : public Component {
+public:
+    static constexpr float MAX_SIZE = BODY_SIZE, MIN_SIZE = 36;
+    static constexpr float ROW_MIN = 110, ROW_PADDING = 28;  // the number's dot needs 84
+
+    Ref<RectTransform> viewport;
+    Ref<VerticalLayoutGroup> stack;
+    std::vector<Ref<Text>> bodies;  // each stretched over its row, which the stack places
+
+    void LateUpdate() override {
+        if (!viewport || !stack) return;
+        std::string state = std::to_string(viewport->rect().height);
+        for (const Ref<Text>& b : bodies) state += '\x1f' + (b ? b->text : std::string());
+        if (state == _state) return;
+        _state = state;
+        float available = viewport->rect().height - stack->paddingTop - stack->paddingBottom;
+        auto rows = [&](float size) {
+            std::vector<float> heights;
+            for (const Ref<Text>& b : bodies) {
+                if (!b) continue;
+                b->fontSize = size;
+                float width = b->rectTransform()->rect().width;
+                heights.push_back(std::max(ROW_MIN, b->PreferredHeight(width) + ROW_PADDING));
+            }
+            return heights;
+        };
+        auto total = [&](const std::vector<float>& heights) {
+            float sum = stack->spacing * std::max(0.0f, float(heights.size()) - 1);
+            for (float h : heights) sum += h;
+            return sum;
+        };
+        int lo = int(MIN_SIZE), hi = int(MAX_SIZE);
+        while (lo < hi) {
+            int mid = (lo + hi + 1) / 2;
+            if (total(rows(float(mid))) <= available)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        std::vector<float> heights = rows(float(lo));
+        size_t i = 0;
+        for (const Ref<Text>& b : bodies)
+            if (b) b->gameObject().parent()->GetComponent<RectTransform>()->sizeDelta.y = heights[i++];
+        stack->Arrange();
+    }
+
+private:
+    std::string _state;
+};
 
 void MessageBody(GameObject& panel, Ref<GameObject>& messageText, Vector2 size, Vector2 pos) {
     Text* t = UiBuild::Label(panel, "messageText", "", size, pos, BODY_SIZE + 4, INK);
@@ -84,12 +142,16 @@ TemplateRef MakeHelpDialogTemplate() {
         stack->paddingTop = 10;
         auto* scroll = viewport->gameObject().AddComponent<ScrollRect>();
         scroll->content = Ref<RectTransform>(steps);
+        auto* fit = steps->gameObject().AddComponent<HelpStepsLayout>();
+        fit->viewport = Ref<RectTransform>(viewport);
+        fit->stack = Ref<VerticalLayoutGroup>(stack);
         const char* keys[] = {"HelpDrag",   "HelpMerge",  "HelpChain",   "HelpScore",
                               "HelpChange", "HelpRotate", "HelpGameOver"};
         const Color dots[] = {BLUE, GREEN, ORANGE, RED, BLUE, GREEN, RED};
         int i = 0;
         for (const char* key : keys) {
-            RectTransform* row = UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, 250});
+            RectTransform* row =
+                UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, HelpStepsLayout::ROW_MIN});
             Image* dot = UiBuild::Panel(row->gameObject(), "dot", {84, 84}, {}, dots[i], 42);
             dot->outlineWidth = 0;
             RectTransform* dotRt = dot->rectTransform();
@@ -103,6 +165,7 @@ TemplateRef MakeHelpDialogTemplate() {
             Text* body = UiBuild::Label(row->gameObject(), key, key, {0, 0}, {}, BODY_SIZE, INK, HELP_TABLE);
             body->alignment = TextAnchor::MiddleLeft;
             body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
+            fit->bodies.push_back(Ref<Text>(body));
         }
         dialog->closeCustomButton =
             UiBuild::Button(panel, "closeCustomButton", "Close", GREEN, {520, 140}, {0, 120});

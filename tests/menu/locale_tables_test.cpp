@@ -19,6 +19,7 @@
 #include "platform/render/graphics.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_scroll.h"
 #include "support/auto_player.h"
 #include "ui/abstract_dialog.h"
 #include "ui/dialog_mng.h"
@@ -246,6 +247,29 @@ TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
     ASSERT_NE(end, nullptr);
     HeadlessGame::Frames(30);  // the panel's opening animation
     expectFits("game end");
+}
+
+TEST_F(DialogFitTest, HelpStepsShareOneSizeAndFitUnscrolledInEveryLanguage) {
+    GameObject* help = DialogMng::Instance->GoTo(Consts::DialogType::Help);
+    ASSERT_NE(help, nullptr);
+    ScrollRect* scroll = help->FindDescendant("stepsViewport")->GetComponent<ScrollRect>();
+    const char* keys[] = {"HelpDrag",   "HelpMerge",  "HelpChain",   "HelpScore",
+                          "HelpChange", "HelpRotate", "HelpGameOver"};
+    for (std::string_view code : LANGUAGES) {
+        SCOPED_TRACE(std::string(code));
+        Localization::SetLocale(code);
+        HeadlessGame::Frames(2);
+        float size = 0;
+        for (const char* key : keys) {
+            Text* body = help->FindDescendant(key)->GetComponent<Text>();
+            if (size == 0) size = body->fontSize;
+            EXPECT_EQ(body->fontSize, size) << key;
+            Rect box = body->rectTransform()->rect();
+            EXPECT_LE(body->PreferredHeight(box.width), box.height) << key << " would have to shrink";
+        }
+        EXPECT_GE(size, 36);
+        EXPECT_EQ(scroll->maxScrollY(), 0) << "the steps scroll at " << size;
+    }
 }
 
 }  // namespace

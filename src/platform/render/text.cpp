@@ -603,13 +603,19 @@ std::vector<char32_t> Uncovered(const std::string& text, const std::string& loca
     return out;
 }
 
-TextImage Render(const TextRequest& req) {
-    TextImage img;
-    if (!Available() || req.pixelSize <= 0) return img;
-    Fonts().Trim();
-    auto chain = Chain(req.locale, req.bold);
+namespace {
 
+// The request's paragraphs laid out at the size shrinking settles on.
+struct Laid {
     std::vector<Paragraph> paragraphs;
+    Layout layout;
+    int px = 0;
+};
+
+Laid LayOutRequest(const TextRequest& req) {
+    Laid laid;
+    auto chain = Chain(req.locale, req.bold);
+    std::vector<Paragraph>& paragraphs = laid.paragraphs;
     size_t start = 0;
     while (true) {
         size_t nl = req.text.find('\n', start);
@@ -656,6 +662,31 @@ TextImage Render(const TextRequest& req) {
                 px = largest(inBox, req.pixelSize - 1, layout);
         }
     }
+    laid.layout = std::move(layout);
+    laid.px = px;
+    return laid;
+}
+
+}  // namespace
+
+TextMeasure Measure(const TextRequest& req) {
+    TextMeasure m;
+    if (!Available() || req.pixelSize <= 0) return m;
+    Fonts().Trim();
+    Laid laid = LayOutRequest(req);
+    m.width = laid.layout.width, m.height = laid.layout.height;
+    m.pixelSize = laid.px, m.lineCount = int(laid.layout.lines.size()), m.splitWords = laid.layout.splitWords;
+    return m;
+}
+
+TextImage Render(const TextRequest& req) {
+    TextImage img;
+    if (!Available() || req.pixelSize <= 0) return img;
+    Fonts().Trim();
+    Laid laid = LayOutRequest(req);
+    const std::vector<Paragraph>& paragraphs = laid.paragraphs;
+    const Layout& layout = laid.layout;
+    int px = laid.px;
 
     img.pixelSize = px;
     img.lineCount = int(layout.lines.size());

@@ -35,11 +35,20 @@ struct TextImage {
     std::vector<std::string> faces;  // faces used, e.g. "NotoSansThai-Regular.ttf"
 };
 
+// The size of the laid-out block, without drawing it.
+struct TextMeasure {
+    int width = 0, height = 0;  // pixels
+    int pixelSize = 0;          // after shrinking
+    int lineCount = 0;
+    int splitWords = 0;
+};
+
 namespace TextEngine {
 
 // False when no font file was found (labels then draw nothing; logged once).
 bool Available();
 TextImage Render(const TextRequest& request);
+TextMeasure Measure(const TextRequest& request);
 // The face names a locale's labels start with (for logs and tests).
 std::string PrimaryFace(const std::string& locale, bool bold);
 // Characters of `text` that the locale's own faces (its script's face and

@@ -167,14 +167,6 @@ void DrawBackgrounds(const std::vector<Camera*>& cams) {
 
 // ---------------------------------------------------------------- UI
 
-float RootScale(const Graphic& g) {
-    Canvas* c = g.canvas();
-    for (Canvas* up = c; up;
-         up = up->gameObject().parent() ? up->gameObject().parent()->GetComponentInParent<Canvas>() : nullptr)
-        c = up;
-    return c ? c->scaleFactor() : 1;
-}
-
 // A box given in the graphic's local (canvas) units, as drawn on screen.
 struct Placed {
     Vector2 center, size;
@@ -320,7 +312,7 @@ void DrawCanvases(bool behindWorld) {
         bool clipped = UiOrder::ClipRect(g->gameObject(), clip);
         if (clipped && (clip.width <= 0 || clip.height <= 0)) continue;
         Gfx::SetClip(clipped ? &clip : nullptr);
-        float scale = RootScale(*g);
+        float scale = g->rootScale();
         if (auto* img = dynamic_cast<Image*>(g))
             DrawImage(*img, groupAlpha, scale);
         else if (auto* txt = dynamic_cast<Text*>(g))

@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/render.h"
 #include "platform/render/text_internal.h"
@@ -176,6 +177,15 @@ Canvas* Graphic::canvas() const {
     return gameObject().GetComponentInParent<Canvas>();
 }
 
+float Graphic::rootScale() const {
+    Canvas* c = canvas();
+    for (Canvas* up = c; up;
+         up = up->gameObject().parent() ? up->gameObject().parent()->GetComponentInParent<Canvas>() : nullptr)
+        c = up;
+    float s = c ? c->scaleFactor() : 1;
+    return s > 0 ? s : 1;
+}
+
 void Graphic::OnCreate() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
@@ -183,6 +193,19 @@ void Graphic::OnCreate() {
 namespace {
 std::string gDefaultLocale = "en";
 }
+float Text::PreferredHeight(float width) const {
+    float scale = rootScale();
+    TextRequest req;
+    req.text = text;
+    req.locale = locale.empty() ? defaultLocale() : locale;
+    req.bold = bold;
+    req.pixelSize = std::max(1, int(std::lround(fontSize * scale)));
+    req.boxWidth = std::max(0, int(std::lround(width * scale)));
+    req.wrap = wrap;
+    req.shrinkToFit = false;
+    return text.empty() ? 0 : TextEngine::Measure(req).height / scale;
+}
+
 std::vector<char32_t> Text::UncoveredCharacters(const std::string& text, const std::string& locale) {
     return TextEngine::Uncovered(text, locale);
 }

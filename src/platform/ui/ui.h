@@ -71,6 +71,8 @@ public:
     bool raycastTarget = true;
 
     Canvas* canvas() const;
+    // Screen pixels per canvas unit: the scale factor of the outermost canvas.
+    float rootScale() const;
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
     void OnCreate() override;  // adds a RectTransform if missing
 };
@@ -115,6 +117,9 @@ public:
     // Characters of `text` that the fonts of `locale`'s labels (its script's
     // face and Noto Sans, regular and bold) lack, checked against the font files.
     static std::vector<char32_t> UncoveredCharacters(const std::string& text, const std::string& locale);
+    // Height in canvas units the text takes at its own size, wrapped at
+    // `width` canvas units (as drawn: fonts at the root canvas's scale).
+    float PreferredHeight(float width) const;
 
     // A label of the last drawn frame whose text did not fit its box even at
     // the smallest size shrinking allows: it spills over, or a word had to be
