@@ -116,6 +116,14 @@ void StageDisplayMng::Update() {
     UpdateDangerLine();
 }
 
+void StageDisplayMng::OnDestroy() {
+    // The line belongs to the play field and outlives the round.
+    GameObject* line = gameOverLine.get();
+    if (!line) return;
+    if (GameObject* glow = line->FindChild(DANGER_GLOW)) glow->SetActive(false);
+    if (auto* r = line->GetComponent<SpriteRenderer>(); r && _lineColorTaken) r->color = _lineColor;
+}
+
 void StageDisplayMng::KeepAimLineVertical(GameObject* piece) {
     const Fruits* fruits = piece->GetComponent<Fruits>();
     GameObject* guide = fruits ? fruits->line.get() : nullptr;
@@ -156,15 +164,30 @@ void StageDisplayMng::UpdateDangerLine() {
         _lineColorTaken = true;
     }
     _danger = !endGame && DangerNear();
+    GameObject* glow = line->FindChild(DANGER_GLOW);
     if (!_danger) {
         renderer->color = _lineColor;
+        if (glow) glow->SetActive(false);
         _dangerPhase = 0;
         return;
     }
-    // A warm red that pulses twice a second; on real time, so a pause does not freeze it mid-flash.
+    if (!glow) {
+        // A soft red band behind the dashes; the line itself is drawn darker
+        // than its sprite only by tinting, so the band does the brightening.
+        glow = Scene::Get().CreateObject(DANGER_GLOW, line);
+        auto* band = glow->AddComponent<SpriteRenderer>();
+        band->sprite = Sprite::Solid({renderer->sprite.size().x, DANGER_GLOW_HEIGHT});
+        band->sortingOrder = renderer->sortingOrder - 1;
+    }
+    glow->SetActive(true);
+    // Pulses twice a second on real time, so a pause does not freeze it mid-flash.
     _dangerPhase += Time::unscaledDeltaTime();
     float pulse = 0.5f + 0.5f * std::sin(_dangerPhase * 12.566f);
-    renderer->color = {1, 0.25f + 0.2f * pulse, 0.2f, 0.75f + 0.25f * pulse};
+    renderer->color = {1, 1, 1, 1};
+    if (auto* band = glow->GetComponent<SpriteRenderer>())
+        band->color = {1, 0.3f, 0.2f, 0.2f + 0.35f * pulse};
+    float thick = 1 + 0.6f * pulse;
+    glow->transform.SetLocalScale({1, thick, 1});
 }
 
 int32_t StageDisplayMng::GetScore(Consts::FruitsType planetType) {

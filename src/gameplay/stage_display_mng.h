@@ -30,6 +30,7 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void Update() override;
+    void OnDestroy() override;
 
     void InitDisplay();
     void UpdateScore(Consts::FruitsType planetType);
@@ -43,6 +44,8 @@ public:
     // True while a settled piece reaches within a piece's height of the
     // game-over line: the line then glows and pulses.
     bool IsDanger() const { return _danger; }
+    static constexpr const char* DANGER_GLOW = "dangerGlow";
+    static constexpr float DANGER_GLOW_HEIGHT = 0.3f;  // world units
     void ResetParameter();
     void Retry();
     void OnClickChangeBlock();

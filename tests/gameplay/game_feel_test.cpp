@@ -137,10 +137,11 @@ TEST_F(GameFeelTest, DangerLineTurnsOnWithinAPieceHeightOfTheLineAndOffBelow) {
         piece->transform().SetPosition({-3, top - half, 0});
         HeadlessGame::Frames(2);
         EXPECT_EQ(stage->IsDanger(), c.danger);
-        if (c.danger)
-            EXPECT_NE(line->color, calm);
-        else
+        GameObject* glow = stage->GameOverLine()->FindChild(StageDisplayMng::DANGER_GLOW);
+        EXPECT_EQ(glow && glow->activeSelf(), c.danger);
+        if (!c.danger) {
             EXPECT_EQ(line->color, calm) << "the line goes back to its own colour";
+        }
     }
     // A piece still falling or hanging there does not count.
     piece->transform().SetPosition({-3, -8, 0});
