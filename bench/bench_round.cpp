@@ -1,7 +1,8 @@
-// Costs of the real round, headless (no drawing):
+// Costs of the real round, headless:
 // - one frame of the game (input, physics, contacts, updates, tasks, tweens)
 //   on a pile just short of game over, against the bare Box2D steps that
 //   frame takes for the same pile: the ratio is our overhead;
+// - the same frame drawn, with and without merge effects running;
 // - whole rounds played by the automatic player, in rounds per second.
 // Run on one core:
 //   taskset -c 2 build/bench/bench_round --benchmark_repetitions=3
@@ -13,11 +14,16 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "gameplay/fruits.h"
+#include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "median_reporter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/graphics.h"
+#include "platform/render/render.h"
 #include "platform/scene/time.h"
 #include "support/auto_player.h"
 
@@ -56,6 +62,40 @@ void BM_Frame(benchmark::State& state) {
     if (HeadlessGame::Stage()->endGame) state.SkipWithError("the round ended while measuring");
 }
 
+// A frame drawn as well (software renderer, redrawing only what changed),
+// without and with merge effects running without pause: a burst every
+// kBurstEvery frames over a piece of the pile, a large kind's (more dots, the
+// camera's nudge, which redraws the whole view) every other time, and the
+// piece's pop. Bursts overlap, so several are in flight at any moment.
+constexpr int kBurstEvery = 6;
+
+void BM_DrawnFrame(benchmark::State& state) {
+    bool effects = state.range(0) != 0;
+    BuildPileNearGameOver(true);
+    Object2DMng* field = HeadlessGame::Field();
+    MergeEffect* effect = field->mergeEffect.get();
+    std::vector<Fruits*> pile = field->FruitsRoot()->GetComponentsInChildren<Fruits>();
+    int frame = 0, bursts = 0;
+    size_t live = 0;
+    for (auto _ : state) {
+        if (effects && frame++ % kBurstEvery == 0 && !pile.empty()) {
+            Fruits* f = pile[size_t(bursts) % pile.size()];
+            auto kind = bursts % 2 ? Consts::FruitsType::Watermelon : f->FruitsType();
+            auto* body = f->GetComponent<SpriteRenderer>();
+            effect->Burst(f->transform().position(), f->FruitsType(), kind, body->bounds().extents.x,
+                          StageDisplayMng::GetScore(kind));
+            effect->PopIn(body);
+            ++bursts;
+        }
+        HeadlessGame::Frames(1);
+        Graphics::Render();
+        live += effect->LiveCount();
+    }
+    state.counters["live_effects"] = double(live) / double(state.iterations());
+    state.counters["pieces"] = gPilePieces;
+    if (HeadlessGame::Stage()->endGame) state.SkipWithError("the round ended while measuring");
+}
+
 void BM_WorldStepOnly(benchmark::State& state) {
     BuildPileNearGameOver(state.range(0) != 0);
     for (auto _ : state) Physics2D::StepWorldOnly();
@@ -82,6 +122,7 @@ void BM_Rounds(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnFrame)->ArgName("effects")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -113,6 +154,15 @@ int main(int argc, char** argv) {
             sleeping[0] == '1' ? "on " : "off", int(reporter.counters["BM_Frame" + suffix]["pieces"]),
             frame->second, bareFrame, steps, bare->second, bareFrame > 0 ? frame->second / bareFrame : 0.0);
     }
+    auto plain = reporter.times.find("BM_DrawnFrame/effects:0");
+    auto effects = reporter.times.find("BM_DrawnFrame/effects:1");
+    if (plain != reporter.times.end() && effects != reporter.times.end())
+        std::printf(
+            "drawn frame with merge effects running (%.0f dots, labels and pops at once) %.1f us, without "
+            "%.1f us, "
+            "ratio %.2f (target at most 1.5)\n",
+            reporter.counters["BM_DrawnFrame/effects:1"]["live_effects"], effects->second, plain->second,
+            effects->second / plain->second);
     auto rounds = reporter.counters.find("BM_Rounds/iterations:8");
     if (rounds != reporter.counters.end())
         std::printf(
