@@ -106,8 +106,14 @@ void AbstractStageDisplayMng::UpdateChangeFruitsTest(int val) {
     fruitsChangeNum += val;
     if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
     if (fruitsChangeNum > 0) return;
-    if (Text* label = textChangeFruitsNum.get()) label->gameObject().SetActive(false);
-    if (CustomButton* button = buttonChangeFruits.get()) button->SetEnabled(false);
+    CustomButton* button = buttonChangeFruits.get();
+    if (Text* label = textChangeFruitsNum.get()) {
+        label->gameObject().SetActive(false);
+        // The count sits on a badge: an empty one would read as a notification dot.
+        GameObject* badge = label->gameObject().parent();
+        if (badge && (!button || badge != &button->gameObject())) badge->SetActive(false);
+    }
+    if (button) button->SetEnabled(false);
 }
 
 void AbstractStageDisplayMng::Pause() {

@@ -1,6 +1,7 @@
 // Merge bursts, the danger line, the ending's highlight and the round's sounds.
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/se_manager.h"
 #include "gameplay/merge_effect.h"
@@ -208,4 +209,21 @@ TEST_F(GameFeelTest, SpawnAndLandingSoundsFollowThePiecesAndStayWithinThePool) {
     for (int i = 0; i < 30; ++i) Merge(F(i % 10), float(i % 5) - 2, -8);
     EXPECT_LE(PlayingWith(Consts::SE_EVOLUTION), 1) << "one start per replay guard";
     EXPECT_LE(PlayingWith(Consts::SE_MERGE_HUGE), 1);
+}
+
+TEST_F(GameFeelTest, AimLineStaysVerticalBelowThePieceWhileItTurns) {
+    Fruits* piece = HeadlessGame::HangingPiece();
+    GameObject* guide = piece->line.get();
+    ASSERT_NE(guide, nullptr);
+    stage->OnClickRotaionButton();
+    for (int i = 0; i < 40; ++i) {
+        HeadlessGame::Frames(1);
+        SCOPED_TRACE(piece->transform().rotation());
+        float turn = std::fmod(std::fabs(guide->transform.rotation()), 360.0f);
+        EXPECT_LT(std::min(turn, 360 - turn), 0.01f);
+        EXPECT_NEAR(guide->transform.position().x, piece->transform().position().x, 1e-3f);
+        EXPECT_LT(guide->transform.position().y, piece->transform().position().y);
+    }
+    EXPECT_GT(std::fabs(piece->transform().rotation()), 30.0f) << "the piece did turn";
+    stage->OnClickReleaseRotationButton();
 }

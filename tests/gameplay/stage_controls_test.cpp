@@ -251,6 +251,7 @@ TEST_F(StageControlsTest, ChangePieceUsesFollowTheRewardedRounds) {
             EXPECT_EQ(Pieces().size(), 1u) << "the old one went at once";
         }
         EXPECT_FALSE(stage->textChangeFruitsNum->gameObject().activeSelf());
+        EXPECT_FALSE(stage->textChangeFruitsNum->gameObject().parent()->activeSelf()) << "no empty badge";
         EXPECT_FALSE(stage->buttonChangeFruits->enabled());
         Fruits* last = HeadlessGame::HangingPiece();
         Click(button);
