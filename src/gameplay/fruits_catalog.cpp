@@ -1,5 +1,6 @@
 #include "gameplay/fruits_catalog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gameplay/fruits.h"
@@ -50,11 +51,16 @@ void BuildPiece(GameObject& root, Consts::FruitsType type, const Sprite& body) {
 
 }  // namespace
 
+std::string ArtPath(Consts::FruitsType kind) {
+    int k = std::clamp(int(kind), 0, Consts::FRUITS_TYPE_COUNT - 1);
+    return "sprites/fruits/" + std::string(ART[k]) + ".svg";
+}
+
 std::vector<FruitsTemplateRef> MakeTemplates() {
     std::vector<FruitsTemplateRef> list;
     for (int k = 0; k < Consts::FRUITS_TYPE_COUNT; ++k) {
         auto type = Consts::FruitsType(k);
-        Sprite body = Sprite::Load("sprites/fruits/" + std::string(ART[k]) + ".svg", {1, 1});
+        Sprite body = Sprite::Load(ArtPath(type), {1, 1});
         std::string name(ToString(type));
         list.push_back(std::make_shared<FruitsTemplate>(
             name, type, body, [type, body](GameObject& root) { BuildPiece(root, type, body); }));

@@ -2,6 +2,7 @@
 // The eleven piece templates, smallest first, and the share of the play
 // region each kind covers.
 
+#include <string>
 #include <vector>
 
 #include "gameplay/fruits_template.h"
@@ -18,6 +19,9 @@ constexpr float REFERENCE_SIDE[Consts::FRUITS_TYPE_COUNT] = {0.92f, 1.21f, 1.55f
 // The circle collider's radius in sprite units (the sprite is 1 x 1): the
 // round body of every drawing; stems and leaves stick out of it.
 constexpr float COLLIDER_RADIUS = 0.45f;
+
+// The drawing of a kind, under assets/.
+std::string ArtPath(Consts::FruitsType kind);
 
 std::vector<FruitsTemplateRef> MakeTemplates();
 std::vector<Object2DMng::FruitsRatio> MakeRatioList();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/fruits_catalog.h"
 #include "menu/help_dialog_mng.h"
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
@@ -49,6 +50,8 @@ public:
     Ref<RectTransform> viewport;
     Ref<VerticalLayoutGroup> stack;
     std::vector<Ref<Text>> bodies;  // each stretched over its row, which the stack places
+    float fixedHeight = 0;          // rows of pictures, which keep their height
+    Ref<GameObject> scrollHint;     // shown while the steps do not fit and scroll
 
     void LateUpdate() override {
         if (!viewport || !stack) return;
@@ -56,7 +59,7 @@ public:
         for (const Ref<Text>& b : bodies) state += '\x1f' + (b ? b->text : std::string());
         if (state == _state) return;
         _state = state;
-        float available = viewport->rect().height - stack->paddingTop - stack->paddingBottom;
+        float available = viewport->rect().height - stack->paddingTop - stack->paddingBottom - fixedHeight;
         auto rows = [&](float size) {
             std::vector<float> heights;
             for (const Ref<Text>& b : bodies) {
@@ -81,6 +84,7 @@ public:
                 hi = mid - 1;
         }
         std::vector<float> heights = rows(float(lo));
+        if (GameObject* hint = scrollHint.get()) hint->SetActive(total(heights) > available);
         size_t i = 0;
         for (const Ref<Text>& b : bodies)
             if (b) b->gameObject().parent()->GetComponent<RectTransform>()->sizeDelta.y = heights[i++];
@@ -90,6 +94,26 @@ public:
 private:
     std::string _state;
 };
+
+// The eleven kinds in merge order, smallest to largest, each drawn a little
+// larger than the one before: the chain the steps describe.
+void ChainPicture(GameObject& steps, float width, HelpStepsLayout& fit, float spacing) {
+    constexpr float HEIGHT = 110, SMALLEST = 34, LARGEST = 76;
+    RectTransform* row = UiBuild::Rect(steps, "chainPicture", {width, HEIGHT});
+    float step = (width - 40) / float(Consts::FRUITS_TYPE_COUNT);
+    for (int k = 0; k < Consts::FRUITS_TYPE_COUNT; ++k) {
+        float t = float(k) / float(Consts::FRUITS_TYPE_COUNT - 1);
+        float side = SMALLEST + (LARGEST - SMALLEST) * t;
+        Image* fruit =
+            UiBuild::Panel(row->gameObject(), std::string("chain") + std::to_string(k), {side, side},
+                           {-width / 2 + 20 + step * (float(k) + 0.5f), 0}, Color::White(), 0);
+        fruit->outlineWidth = 0;
+        fruit->raycastTarget = false;
+        fruit->preserveAspect = true;
+        fruit->sprite = Sprite::Load(FruitsCatalog::ArtPath(Consts::FruitsType(k)), {side, side});
+    }
+    fit.fixedHeight += HEIGHT + spacing;
+}
 
 void MessageBody(GameObject& panel, Ref<GameObject>& messageText, Vector2 size, Vector2 pos) {
     Text* t = UiBuild::Label(panel, "messageText", "", size, pos, BODY_SIZE + 4, INK);
@@ -166,7 +190,23 @@ TemplateRef MakeHelpDialogTemplate() {
             body->alignment = TextAnchor::MiddleLeft;
             body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
             fit->bodies.push_back(Ref<Text>(body));
+            if (std::string_view(key) == "HelpChain")
+                ChainPicture(steps->gameObject(), W - 80, *fit, stack->spacing);
         }
+        // A chevron at the foot of the steps: more below.
+        Image* hint = UiBuild::Panel(panel, "scrollHint", {64, 40}, {}, Color::White(), 0);
+        hint->outlineWidth = 0;
+        hint->raycastTarget = false;
+        hint->sprite = Sprite::FromSvg(
+            "help_scroll_hint",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="40"><path d="M8 8 L32 30 L56 8" )"
+            R"(stroke="#b07a3a" stroke-width="9" fill="none" stroke-linecap="round" stroke-linejoin="round"/></svg>)",
+            {64, 40});
+        RectTransform* hintRt = hint->rectTransform();
+        hintRt->anchorMin = hintRt->anchorMax = {0.5f, 0};
+        hintRt->anchoredPosition = {0, 205};
+        hint->gameObject().SetActive(false);
+        fit->scrollHint = Ref<GameObject>(&hint->gameObject());
         dialog->closeCustomButton =
             UiBuild::Button(panel, "closeCustomButton", "Close", GREEN, {520, 140}, {0, 120});
         RectTransform* closeRt = dialog->closeCustomButton->GetComponent<RectTransform>();

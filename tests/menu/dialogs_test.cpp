@@ -52,7 +52,7 @@ TEST_F(MenuDialogsTest, HelpOpensAbovePauseAndClosesBackToItWhilePaused) {
 }
 
 // The help page fits a full-height safe area and scrolls in a short one.
-TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShort) {
+TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShortAndThenSaySo) {
     // Down to 1800 the steps shrink to one smaller size instead; far shorter, they scroll.
     for (auto [safeHeight, scrolls] :
          {std::pair{2640, false}, std::pair{1800, false}, std::pair{1200, true}}) {
@@ -62,6 +62,12 @@ TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShort) {
         auto* scroll = help->GetComponentInChildren<ScrollRect>();
         ASSERT_TRUE(scroll);
         EXPECT_EQ(scroll->maxScrollY() > 0, scrolls) << safeHeight;
+        GameObject* hint = help->FindDescendant("scrollHint");
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->activeSelf(), scrolls) << safeHeight << ": the hint says more is below";
+        GameObject* chain = help->FindDescendant("chainPicture");
+        ASSERT_TRUE(chain);
+        EXPECT_EQ(chain->children().size(), size_t(Consts::FRUITS_TYPE_COUNT)) << "the eleven kinds in order";
         help->GetComponent<HelpDialogMng>()->RequestClose();
         UiFrames::Step();
     }
