@@ -22,6 +22,10 @@ public:
 
     void OnCreate() override;
 
+    // Starts the ad network and the first loads.
+    void Init();
+    // Shows the loaded rewarded ad; RewardAction runs once the reward is earned.
+    void ShowRewardAd();
     void DestroyBannerAd();
 
 private:

@@ -9,6 +9,7 @@
 #include "gameplay/play_field_builder.h"
 #include "gameplay/stage_layout.h"
 #include "gameplay/stage_template.h"
+#include "menu/menu_display_layout.h"
 #include "menu/menu_display_mng.h"
 #include "online/request_data_mng.h"
 #include "platform/render/render.h"
@@ -16,8 +17,9 @@
 #include "ui/canvas_mng.h"
 
 // The scene in creation order: global state, the play camera and field, the
-// ad managers and the ranking client, the canvases with the screen and dialog managers, then the
-// home screen, which starts the first round.
+// ad managers and the ranking client, the canvases with the screen and dialog
+// managers, then the home screen, whose start-up brings up language, sound,
+// ads and the saved data.
 void BuildGameScene() {
     Scene& scene = Scene::Get();
     GameObject* core = scene.CreateObject("GameManager");
@@ -47,8 +49,7 @@ void BuildGameScene() {
         back->adsFrame = backdrop.adsFrame;
     }
 
-    GameObject* home = scene.CreateObject("MenuDisplayMng", ui.safeAreaPanelFront);
-    home->layer = "UI";
-    home->AddComponent<RectTransform>()->Stretch();
-    home->AddComponent<MenuDisplayMng>();
+    MenuDisplayMng* home = BuildMenuDisplay(*ui.safeAreaPanelFront);
+    home->displayMng = Ref<GameObject>(ui.managers);
+    home->AdsMng = Ref<GameObject>(ads);
 }

@@ -1,15 +1,10 @@
 #include "app/ui_scene.h"
 
-#include <array>
-#include <string_view>
-
 #include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/consts.h"
-#include "core/save_mng.h"
 #include "menu/dialog_templates.h"
 #include "online/game_end_dialog_template.h"
-#include "platform/ui/localization.h"
 #include "platform/ui/ui.h"
 #include "ui/back_key_mng.h"
 #include "ui/background_template.h"
@@ -19,33 +14,6 @@
 #include "ui/screen_fit.h"
 
 namespace {
-constexpr std::array<std::string_view, 20> LANGUAGES = {Consts::LANGUAGE_ENGLISH,
-                                                        Consts::LANGUAGE_RUSSIAN,
-                                                        Consts::LANGUAGE_CHINESE_SIMPLIFIED,
-                                                        Consts::LANGUAGE_CHINESE_TRADITIONAL,
-                                                        Consts::LANGUAGE_PORTUGUESE,
-                                                        Consts::LANGUAGE_SPANISH,
-                                                        Consts::LANGUAGE_GERMAN,
-                                                        Consts::LANGUAGE_FRENCH,
-                                                        Consts::LANGUAGE_ITALIAN,
-                                                        Consts::LANGUAGE_POLISH,
-                                                        Consts::LANGUAGE_THAI,
-                                                        Consts::LANGUAGE_VIETNAMESE,
-                                                        Consts::LANGUAGE_INDONESIAN,
-                                                        Consts::LANGUAGE_JAPANESE,
-                                                        Consts::LANGUAGE_KOREAN,
-                                                        Consts::LANGUAGE_SWEDISH,
-                                                        Consts::LANGUAGE_NORWEGIAN,
-                                                        Consts::LANGUAGE_FINNISH,
-                                                        Consts::LANGUAGE_DUTCH,
-                                                        Consts::LANGUAGE_TURKISH};
-
-bool Supported(std::string_view code) {
-    for (auto l : LANGUAGES)
-        if (l == code) return true;
-    return false;
-}
-
 GameObject* MakeCanvas(const char* name, int sortingOrder, bool behindWorld) {
     GameObject* o = Scene::Get().CreateObject(name);
     o->layer = "UI";
@@ -67,16 +35,7 @@ void RegisterClips(SEManager& se, BGMManager& bgm) {
 }
 }  // namespace
 
-std::string InitialLocale() {
-    std::string saved = SaveMng::Load(Consts::SAVE_LANGUAGE, "");
-    if (Supported(saved)) return saved;
-    std::string device = Application::systemLanguage();
-    if (Supported(device)) return device;
-    return std::string(Consts::LANGUAGE_ENGLISH);
-}
-
 UiScene BuildUiScene(const UiSceneConfig& config) {
-    Localization::SetLocale(InitialLocale());
     UiScene ui;
 
     ui.canvasBack = MakeCanvas("CanvasBack", 0, true);
@@ -114,12 +73,6 @@ UiScene BuildUiScene(const UiSceneConfig& config) {
         auto* keeper = config.aspectCamera->gameObject().AddComponent<AspectKeeper>();
         keeper->targetCamera = Ref<Camera>(config.aspectCamera);
         keeper->aspectVec = config.aspect;
-    }
-
-    if (config.startSound) {
-        se->Init();
-        bgm->Init();
-        bgm->Play(Consts::BGM_MENU);
     }
     return ui;
 }

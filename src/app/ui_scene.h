@@ -11,10 +11,8 @@
 //   DialogMng::Instance by whoever builds them.
 // - `box` and `adsFrame` of CanvasBackMng are the caller's to create under
 //   `canvasBack` and assign.
-// - With `startSound`, the effect and music players are initialised and
-//   "Menu" starts (the home screen's start-up does this once it exists).
-// - The locale is the saved language, else the device's when it is one of
-//   the twenty, else English.
+// - Sound and the language are brought up by the home screen's one-time
+//   start-up, not here.
 
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
@@ -26,7 +24,6 @@ struct UiSceneConfig {
     Object2DMng* object2dMng = nullptr;
     Camera* aspectCamera = nullptr;  // gets an AspectKeeper to `aspect` when set
     Vector2 aspect{1080, 2640};
-    bool startSound = true;
 };
 
 struct UiScene {
@@ -38,6 +35,3 @@ struct UiScene {
 };
 
 UiScene BuildUiScene(const UiSceneConfig& config);
-
-// The locale at start: saved language, else the device's if supported, else "en".
-std::string InitialLocale();

@@ -33,6 +33,10 @@ struct Consts {
     static constexpr std::string_view SAVE_LAST_WATCH_ADS_TIME = "save_last_watch_ads_time";
     static constexpr std::string_view SAVE_CHANGE_BLOCK_NUM_INFO = "save_change_block_num_info";
     static constexpr std::string_view SAVE_SINGLE_MODE_RECORD = "save_single_mode_record";
+    // Ours: the avatar the player chose on the home screen (a FruitsType name)
+    // and the vibration switch of the settings dialog.
+    static constexpr std::string_view SAVE_SELECTED_AVATAR = "save_selected_avatar";
+    static constexpr std::string_view SAVE_SETTING_VIBRATION = "save_setting_vibration";
 
     // Scene names and fixed texts.
     static constexpr std::string_view SAFE_AREA_PANEL = "SafeAreaPanelFront";

@@ -1,13 +1,40 @@
 #pragma once
-// The home screen. Until its own layout and one-time start-up are in place it
-// acts as a home screen whose start button is pressed at once: while it is
-// shown it starts a round on its next update.
+// The home screen and the game's one-time start-up. The screen is permanent:
+// a round deactivates it, every way back activates it and runs its refresh.
+// The start-up runs once, on the first frame after the screen was first drawn.
+
+#include <string>
+#include <vector>
 
 #include "core/manager.h"
+#include "menu/avatar.h"
+#include "platform/scene/scene.h"
+#include "platform/tween/tween.h"
+#include "ui/custom_button.h"
 #include "ui/display_mng.h"
+#include "ui/screen_render_checker.h"
 
 class MenuDisplayMng : public AbstractDisplay, public Manager<MenuDisplayMng> {
 public:
+    static constexpr float TITLE_PULSE_SCALE = 0.95f;
+    static constexpr float TITLE_PULSE_TIME = 1.5f;  // seconds, each way
+    static constexpr float START_PULSE_SCALE = 1.05f;
+    static constexpr float START_PULSE_TIME = 1.0f;
+
+    // Scene values.
+    Ref<CustomButton> buttonHomeStart;
+    Ref<CustomButton> buttonReward;
+    Ref<CustomButton> buttonSetting;
+    Ref<CustomButton> buttonRanking;
+    Ref<CustomButton> buttonDelete;
+    Ref<Text> textBestScore;
+    Ref<GameObject> gameTitle;
+    Ref<GameObject> displayMng;
+    Ref<GameObject> AdsMng;
+    TemplateRef mainThreadDispatcher;  // none on this build: ad events reach the main loop by themselves
+    Ref<ScreenRenderChecker> screenRenderChecker;
+    std::vector<Ref<Avatar>> avatars;  // one slot per piece kind
+
     bool isInit = true;  // the one-time start-up has not run yet
 
     void OnCreate() override;
@@ -22,4 +49,32 @@ public:
     void ReturnFromStage();
     // Removes the current stage at once so the new one can register this frame.
     void RetrySingleModeGame();
+
+    // The saved avatar when it is unlocked, else the first unlocked kind.
+    Consts::FruitsType SelectedAvatar() const;
+
+    // The start-up language for a device language: the four East Asian
+    // languages are followed, every other one gives English.
+    static std::string DefaultLanguageFor(const std::string& deviceLanguage);
+
+private:
+    void InitDisplayOnce();
+    void SetButtonEvent();
+    void UpdateBestScoreText();
+    void OnClickReward();
+    void OnClickRewardOkCallBack(GameObject* go);
+    void RewardCallBack();
+    void OnClickSetting();
+    void OnClickRanking();
+    void OnClickDelete();
+    void OnClickDateDelete();
+    void SetSystemLanguage();
+    void SetSelectedLocale(const std::string& lang);
+    // Every slot in its locked or unlocked look; only the selected one outlined.
+    void InitAvatars();
+    void OnClickUnlockAvatar(Avatar& avatar);
+    void HookUp(CustomButton* button, void (MenuDisplayMng::*handler)());
+
+    Tween _titleTween;
+    Tween _startTween;
 };

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(GameEndDialogE2eTest, TouchesPlayARoundToItsDialogAndRetryStartsTheNext) {
-    Frames(3);
+    StartRound();
     json area = Get("DinosaurRotation");
     float y = area["screen_y"].get<float>();
     EXPECT_FALSE(Active("GameEndDialogMng"));

@@ -16,6 +16,7 @@ class PauseDialogTest : public ::testing::Test, protected AutomationClient {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Start({"--seed", "3", "--size", "540x1320"}));
+        StartRound();
         Frames(40);
     }
     void TearDown() override { Quit(); }
@@ -73,14 +74,18 @@ TEST_F(PauseDialogTest, HelpOpensAboveThePauseAndClosesBackToIt) {
     EXPECT_FLOAT_EQ(PieceY(), y) << "still paused";
 }
 
-// Until the home screen exists, leaving a round goes straight into a new one.
-TEST_F(PauseDialogTest, QuitLeavesTheRoundForAFreshOne) {
+TEST_F(PauseDialogTest, QuitLandsOnTheHomeScreenAndStartBeginsAFreshRound) {
     DropPiece();
     Frames(60);
     Click("buttonPause");
     Click("quitCustomButton");
     Frames(5);
     EXPECT_FALSE(Active("PauseDialogMng"));
+    EXPECT_EQ(CountActive("StageDisplayMng"), 0);
+    EXPECT_TRUE(Active("MenuDisplayMng"));
+    EXPECT_TRUE(Pieces().empty()) << "the quit round's pieces are gone";
+    Click("buttonHomeStart");
+    Frames(2);
     EXPECT_EQ(CountActive("StageDisplayMng"), 1);
     EXPECT_EQ(Get("textScore")["text"], "0");
     // The new round plays: time runs again.

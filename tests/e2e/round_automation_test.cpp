@@ -18,7 +18,7 @@ protected:
 };
 
 TEST_F(RoundAutomationTest, NamedControlsExistAndTouchesPlayTheRoundToAFrozenEnd) {
-    Frames(3);
+    StartRound();
     for (const char* name : {"StageDisplayMng", "DinosaurRotation", "textScore", "textBestScore",
                              "buttonChangeFruits", "buttonRotation", "buttonPause", "textChangeFruitsNum"}) {
         json a = Get(name);

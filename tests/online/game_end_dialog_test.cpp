@@ -147,8 +147,8 @@ TEST_F(GameEndDialogTest, RetryStartsAFreshRoundAsTheDialogGoes) {
     ExpectFreshRound(old.get());
 }
 
-// Home and close remove the stage and show the home screen, which for now
-// starts the next round on its next update.
+// Home and close remove the stage and land on the home screen, which stays
+// until its start button is pressed.
 TEST_F(GameEndDialogTest, HomeAndCloseLeaveForTheHomeScreen) {
     for (const char* way : {"homeButton", "closeCustomButton"}) {
         SCOPED_TRACE(way);
@@ -165,6 +165,10 @@ TEST_F(GameEndDialogTest, HomeAndCloseLeaveForTheHomeScreen) {
         EXPECT_TRUE(MenuDisplayMng::Instance->gameObject().activeSelf());
         EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "DestroyBannerAd start"));
 
+        HeadlessGame::Frames(5);
+        EXPECT_TRUE(MenuDisplayMng::Instance->gameObject().activeSelf());
+        EXPECT_EQ(HeadlessGame::Stage(), nullptr);
+        MenuDisplayMng::Instance->OnClickHomeStart();
         HeadlessGame::Frames(1);
         EXPECT_FALSE(MenuDisplayMng::Instance->gameObject().activeSelf());
         ExpectFreshRound(old.get());

@@ -10,6 +10,7 @@
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "menu/menu_display_mng.h"
 #include "platform/app/app.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -54,6 +55,13 @@ void HeadlessGame::Stop() {
 }
 
 void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::function<void()>& beforeBuild) {
+    StartHome(seed, screen, beforeBuild);
+    // Start brings the round's first piece in; the next frame is its first.
+    if (MenuDisplayMng* menu = MenuDisplayMng::Instance.get()) menu->OnClickHomeStart();
+    Frames(1);
+}
+
+void HeadlessGame::StartHome(uint64_t seed, const GameScreen& screen, const std::function<void()>& beforeBuild) {
     Init();
     Stop();
     Screen::SetSize(screen.width, screen.height);
@@ -65,7 +73,7 @@ void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::fun
     if (beforeBuild) beforeBuild();
     Debug::TakeLines();
     BuildGameScene();
-    // Frame 1 starts the round and brings the first piece in; frame 2 is its first frame.
+    // Frame 1 draws the home screen and frame 2 runs its start-up.
     Frames(2);
 }
 

@@ -3,10 +3,10 @@
 //
 // HeadlessGame initialises the app once per process (offscreen video, dummy
 // audio, fixed clock, a private data directory) and builds a fresh game
-// scene per session, exactly as `orchard` does: the first round starts on the
-// first frame. AutoPlayer drops each piece at a chosen x through the same
-// touches a person makes on the stage's touch area (press, drag, release),
-// one App::Frame() at a time.
+// scene per session, exactly as `orchard` does: the home screen runs its
+// start-up on the second frame, and Start then presses its start button. AutoPlayer drops each piece at a
+// chosen x through the same touches a person makes on the stage's touch area (press, drag, release), one
+// App::Frame() at a time.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +35,9 @@ public:
     // the game's start-up then loads. Runs the frames until the first piece hangs.
     static void Start(uint64_t seed, const GameScreen& screen = {},
                       const std::function<void()>& beforeBuild = nullptr);
+    // The same up to the home screen's start-up, without starting a round.
+    static void StartHome(uint64_t seed, const GameScreen& screen = {},
+                          const std::function<void()>& beforeBuild = nullptr);
     static void Frames(int n = 1);
     // Frames until `done` holds (checked before each frame); false after `maxFrames`.
     static bool FramesUntil(const std::function<bool()>& done, int maxFrames);

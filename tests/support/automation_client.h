@@ -69,9 +69,18 @@ public:
         Touch("up", x, y - 5);
         Frames(settleFrames);
     }
-    // Drops pieces at the middle of the play field until the round ends;
-    // returns the round's score, or -1 when it never ended.
+    // The game opens on the home screen: lets its start-up run, then presses
+    // start and waits for the round's first piece.
+    void StartRound() {
+        Frames(3);
+        Click("buttonHomeStart");
+        Frames(2);
+    }
+    // Drops pieces at the middle of the play field until the round ends
+    // (starting one from the home screen when it is shown); returns the
+    // round's score, or -1 when it never ended.
     long PlayOneRound() {
+        if (Active("MenuDisplayMng")) StartRound();
         for (int drop = 0; drop < 400; ++drop) {
             Touch("down", 540, 1500);
             Frames(1);

@@ -22,6 +22,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/task.h"
 #include "platform/scene/time.h"
+#include "platform/services/url_opener.h"
 #include "platform/storage/prefs_store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/draw_pass.h"
@@ -106,6 +107,7 @@ bool App::Init(const AppConfig& config) {
         return false;
     }
     gGraphics = true;
+    UrlOpener::Install();
     if (gConfig.safeArea) {
         // Only a window that chose its own size can get here with an area off screen.
         if (AppConfig::SafeAreaFits(*gConfig.safeArea, Screen::width(), Screen::height()))

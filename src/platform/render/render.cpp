@@ -1,11 +1,9 @@
 #include "platform/render/render.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/render/graphics.h"
 #include "platform/scene/log.h"
@@ -122,23 +120,7 @@ bool IsWebAddress(const std::string& url) {
     return true;
 }
 
-// Hands the address to the desktop's opener without a shell; the middle
-// process exits at once so no child is left to reap.
-void LaunchOpener(const std::string& url) {
-    pid_t pid = fork();
-    if (pid < 0) {
-        Debug::LogWarning("OpenURL: could not start xdg-open");
-        return;
-    }
-    if (pid == 0) {
-        if (fork() == 0) {
-            execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        _exit(0);
-    }
-    waitpid(pid, nullptr, 0);
-}
+std::function<void(const std::string&)> gUrlOpener;
 }  // namespace
 
 int Application::targetFrameRate() {
@@ -157,6 +139,10 @@ void Application::ClearQuit() {
     gQuit = false;
 }
 
+void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
+    gUrlOpener = std::move(opener);
+}
+
 void Application::OpenURL(const std::string& url) {
     Debug::Log("OpenURL: " + url);
     if (Graphics::isHeadless() || !Graphics::isOpen()) return;
@@ -164,7 +150,10 @@ void Application::OpenURL(const std::string& url) {
         Debug::LogWarning("OpenURL: not a web address, not opened");
         return;
     }
-    LaunchOpener(url);
+    if (gUrlOpener)
+        gUrlOpener(url);
+    else
+        Debug::LogWarning("OpenURL: no opener installed, not opened");
 }
 
 std::string Application::LanguageFromLocale(const std::string& value) {

@@ -2,6 +2,8 @@
 // World rendering: sprite renderers seen through an orthographic camera.
 // Screen coordinates are pixels with the origin at the bottom left.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/render/sprite.h"
@@ -67,8 +69,11 @@ public:
     static void SetTargetFrameRate(int fps);
     static void Quit();  // the main loop ends after this frame
     static bool quitRequested();
-    static void ClearQuit();                      // a fresh run after Quit (tests, restarts)
-    static void OpenURL(const std::string& url);  // logs; the desktop build hands it to xdg-open
+    static void ClearQuit();  // a fresh run after Quit (tests, restarts)
+    // Logs; with a window, a web address (http or https, no spaces or control
+    // characters) goes to the installed opener.
+    static void OpenURL(const std::string& url);
+    static void SetUrlOpener(std::function<void(const std::string&)> opener);
     // e.g. "en", "ja", "zh-Hans", from LC_ALL, LC_MESSAGES or LANG.
     static std::string systemLanguage();
     // "zh_TW.UTF-8" -> "zh-Hant", "pt_BR" -> "pt", "C" or unreadable -> "en".
