@@ -112,9 +112,12 @@ TEST(LocaleTables, EveryLanguageHasExactlyTheEnglishEntries) {
 
     // Texts that are the same word in English and in these languages.
     const std::map<std::string, std::set<std::string>> sameAsEnglish = {
+        {"Avatars", {"fr", "nl"}},
         {"OK", {"de", "fi", "fr", "it", "ja", "nl", "no", "pl", "pt", "sv"}},
+        {"Ranking", {"pl", "pt"}},
         {"Score", {"fr", "nl"}},
         {"Start", {"no"}},
+        {"Vibration", {"de", "sv"}},
     };
     std::set<std::string> names;
     for (std::string_view code : LANGUAGES) {
