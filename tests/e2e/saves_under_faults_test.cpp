@@ -92,10 +92,12 @@ TEST(SavesUnderFaults, TwoCopiesOnOneDataDirectoryKeepTheBestOfBothAndAllRecords
     EXPECT_EQ(next.Quit(), 0);
 }
 
-// Drops at the middle, one every 16 frames, from frame 5 on. With `stopAt`
+// Starts a round from the home screen, then drops at the middle, one every
+// 16 frames, from its fifth frame on. With `stopAt`
 // it stops at that frame; without, it plays frame by frame to the round's end
 // and returns the frame that ended it.
 int Drive(AutomationClient& game, int stopAt = -1) {
+    game.StartRound();
     int frame = game.Frames(5)["frame"];
     auto advance = [&](int n) {
         if (stopAt >= 0) n = std::min(n, stopAt - frame);
