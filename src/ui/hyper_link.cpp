@@ -1,20 +1,26 @@
 #include "ui/hyper_link.h"
 
 #include "platform/render/render.h"
-#include "platform/scene/input.h"
 
 std::optional<std::string> HyperLink::FindLink(Vector2 screen) const {
-    auto* rt = GetComponent<RectTransform>();
-    if (!rt) return std::nullopt;
-    Rect r = rt->ScreenRect();
-    if (r.width <= 0 || r.height <= 0) return std::nullopt;
-    Vector2 p{(screen.x - r.x) / r.width, (screen.y - r.y) / r.height};
-    for (const Link& link : links)
-        if (link.region.Contains(p)) return link.id;
+    const Text* label = GetComponent<Text>();
+    if (!label) return std::nullopt;
+    LinkedText marked = ParseTextLinks(label->text);
+    if (marked.links.empty()) return std::nullopt;
+    // Overlay canvases draw in screen pixels: the label's own transform takes
+    // the point into its local units.
+    Vector2 local = transform().InverseTransformPoint(Vector3(screen)).xy();
+    for (const Text::Glyph& glyph : label->LaidOutGlyphs()) {
+        if (!glyph.rect.Contains(local)) continue;
+        for (const TextLink& link : marked.links)
+            if (glyph.begin >= link.begin && glyph.begin < link.end) return link.id;
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 
-void HyperLink::OnPointerClick(const PointerEventData&) {
+// The event's position is where the platform put the pointer (the touch, or the mouse).
+void HyperLink::OnPointerClick(const PointerEventData& event) {
     if (!isActiveAndEnabled()) return;
-    if (auto id = FindLink(Input::mousePosition())) Application::OpenURL(*id);
+    if (auto id = FindLink(event.position)) Application::OpenURL(*id);
 }

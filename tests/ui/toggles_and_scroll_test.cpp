@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "platform/ui/localization.h"
 #include "support/ui_frames.h"
 #include "ui/hyper_link.h"
@@ -89,18 +93,96 @@ TEST_F(TogglesAndScrollTest, ScrollContentIsClampedToItsEnds) {
     }
 }
 
-TEST_F(TogglesAndScrollTest, HyperLinkFindsOnlyTheLinkUnderThePoint) {
+// The screen centre of the glyphs that show `words` in the label.
+std::optional<Vector2> CentreOf(const Text& label, const std::string& words) {
+    std::string shown = ParseTextLinks(label.text).shown;
+    size_t at = shown.find(words);
+    if (at == std::string::npos) return std::nullopt;
+    Rect box;
+    bool any = false;
+    for (const Text::Glyph& g : label.LaidOutGlyphs())
+        if (g.begin >= at && g.begin < at + words.size()) {
+            if (!any) box = g.rect, any = true;
+            float x0 = std::min(box.x, g.rect.x), y0 = std::min(box.y, g.rect.y);
+            float x1 = std::max(box.xMax(), g.rect.xMax()), y1 = std::max(box.yMax(), g.rect.yMax());
+            box = {x0, y0, x1 - x0, y1 - y0};
+        }
+    if (!any) return std::nullopt;
+    // Only the first line of a wrapped stretch: its first glyph's row.
+    return label.transform().TransformPoint({box.x + 2, box.yMax() - 2, 0}).xy();
+}
+
+TEST(TextLinksTest, MarksAreTakenOutOfTheShownTextAndMalformedOnesStay) {
+    LinkedText t = ParseTextLinks(R"(See <link="a">this</link> and <link="b">that</link>.)");
+    EXPECT_EQ(t.shown, "See this and that.");
+    ASSERT_EQ(t.links.size(), 2u);
+    EXPECT_EQ(t.links[0].id, "a");
+    EXPECT_EQ(t.shown.substr(t.links[0].begin, t.links[0].end - t.links[0].begin), "this");
+    EXPECT_EQ(t.shown.substr(t.links[1].begin, t.links[1].end - t.links[1].begin), "that");
+    for (const char* bad : {R"(<link="a">open)", R"(<link="a" no close</link>)", "plain"}) {
+        LinkedText b = ParseTextLinks(bad);
+        EXPECT_EQ(b.shown, bad);
+        EXPECT_TRUE(b.links.empty());
+    }
+}
+
+// The link under a tap comes from where the label laid its words out: in
+// another language, wrapped or aligned differently, the same words still
+// open their address and the rest of the text opens nothing.
+TEST_F(TogglesAndScrollTest, HyperLinkFindsTheLinkFromTheLabelsLaidOutWords) {
     GameObject* o = Scene::Get().CreateObject("links", canvas);
     auto* rt = o->AddComponent<RectTransform>();
-    rt->sizeDelta = {400, 200};
-    o->AddComponent<Text>();
+    rt->sizeDelta = {700, 300};
+    auto* label = o->AddComponent<Text>();
+    label->fontSize = 40;
+    label->raycastTarget = true;
     auto* link = o->AddComponent<HyperLink>();
-    link->links.push_back({"https://example.org/a", {0, 0.5f, 0.5f, 0.5f}});
+    struct Case {
+        const char* text;
+        const char* locale;
+        TextAnchor alignment;
+        const char* linked;  // words of the first link
+        const char* plain;   // words outside any link
+    };
+    const Case cases[] = {
+        {R"(Read our <link="https://example.org/privacy">privacy policy</link> and the <link="https://example.org/terms">terms of service</link> before you play.)",
+         "en", TextAnchor::MiddleCenter, "privacy policy", "Read"},
+        {R"(Lisez notre <link="https://example.org/privacy">politique de confidentialité</link> et les <link="https://example.org/terms">conditions</link> avant de jouer.)",
+         "fr", TextAnchor::UpperLeft, "politique", "Lisez"},
+        {R"(プレイする前に<link="https://example.org/privacy">プライバシーポリシー</link>と<link="https://example.org/terms">利用規約</link>をお読みください。)",
+         "ja", TextAnchor::LowerRight, "プライバシー", "プレイ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        label->text = c.text;
+        label->locale = c.locale;
+        label->alignment = c.alignment;
+        UiFrames::Step();
+        auto linked = CentreOf(*label, c.linked);
+        auto plain = CentreOf(*label, c.plain);
+        ASSERT_TRUE(linked && plain) << "the label lays out its words";
+        EXPECT_EQ(link->FindLink(*linked).value_or(""), "https://example.org/privacy");
+        auto terms = CentreOf(*label, c.locale == std::string("ja") ? "利用規約" : "terms");
+        if (c.locale != std::string("fr")) {
+            ASSERT_TRUE(terms);
+            EXPECT_EQ(link->FindLink(*terms).value_or(""), "https://example.org/terms");
+        }
+        EXPECT_FALSE(link->FindLink(*plain).has_value());
+        Rect r = rt->ScreenRect();
+        EXPECT_FALSE(link->FindLink({r.x - 10, r.y + r.height / 2}).has_value());
+
+        // A tap on the linked words opens the address.
+        Debug::TakeLines();
+        Input::FeedPointer(Input::PointerPhase::Down, *linked);
+        UiFrames::Step();
+        Input::FeedPointer(Input::PointerPhase::Up, *linked);
+        UiFrames::Step();
+        EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "OpenURL: https://example.org/privacy"));
+    }
+    // The same words without a mark open nothing.
+    label->text = "Read our privacy policy.";
     UiFrames::Step();
-    Rect r = rt->ScreenRect();
-    EXPECT_EQ(link->FindLink({r.x + 50, r.y + 150}).value_or(""), "https://example.org/a");
-    EXPECT_FALSE(link->FindLink({r.x + 350, r.y + 50}).has_value());
-    EXPECT_FALSE(link->FindLink({r.x - 10, r.y + 150}).has_value());
+    EXPECT_FALSE(link->FindLink(*CentreOf(*label, "privacy")).has_value());
 }
 
 }  // namespace

@@ -608,6 +608,7 @@ namespace {
 // The request's paragraphs laid out at the size shrinking settles on.
 struct Laid {
     std::vector<Paragraph> paragraphs;
+    std::vector<size_t> starts;  // byte offset of each paragraph in the request's text
     Layout layout;
     int px = 0;
 };
@@ -622,6 +623,7 @@ Laid LayOutRequest(const TextRequest& req) {
         std::string part = req.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!part.empty() && part.back() == '\r') part.pop_back();
         paragraphs.push_back(Analyse(part, chain, req.shapeScripts));
+        laid.starts.push_back(start);
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -677,6 +679,50 @@ TextMeasure Measure(const TextRequest& req) {
     m.width = laid.layout.width, m.height = laid.layout.height;
     m.pixelSize = laid.px, m.lineCount = int(laid.layout.lines.size()), m.splitWords = laid.layout.splitWords;
     return m;
+}
+
+TextBoxes LayOutGlyphs(const TextRequest& req) {
+    TextBoxes out;
+    if (!Available() || req.pixelSize <= 0) return out;
+    Laid laid = LayOutRequest(req);
+    const Layout& layout = laid.layout;
+    out.width = std::max(1, layout.width);
+    out.height = std::max(1, layout.height);
+    const Metrics& mt = layout.metrics;
+    for (size_t li = 0; li < layout.lines.size(); ++li) {
+        const Line& line = layout.lines[li];
+        const Paragraph& p = laid.paragraphs[line.paragraph];
+        size_t base = laid.starts[line.paragraph];
+        int x = req.hAlign == 0 ? 0 : req.hAlign == 2 ? out.width - line.width : (out.width - line.width) / 2;
+        int top = int(li) * mt.lineSkip;
+        Measurer m{p, laid.px};
+        for (const Run& r : p.runs) {
+            size_t s = std::max(line.begin, r.begin), e = std::min(line.end, r.end);
+            if (s >= e) continue;
+            TTF_Font* f = m.Font(r);
+            if (!f) continue;
+            int left = 0;
+            for (const Codepoint& c : p.cps) {
+                if (c.begin < s || c.end > e) continue;
+                int w = 0, h = 0;
+                TTF_SizeUTF8(f, p.text.substr(s, c.end - s).c_str(), &w, &h);
+                // A mark belongs to the letter before it: one box for the cluster.
+                if (IsMark(c.cp) && !out.glyphs.empty() && out.glyphs.back().end == base + c.begin) {
+                    GlyphBox& g = out.glyphs.back();
+                    g.end = base + c.end;
+                    g.width = std::max(g.width, x + w - g.x);
+                } else {
+                    out.glyphs.push_back({base + c.begin, base + c.end, x + left, top, std::max(0, w - left),
+                                          mt.ascent + mt.descent});
+                }
+                left = std::max(left, w);
+            }
+            int w = 0, h = 0;
+            TTF_SizeUTF8(f, p.text.substr(s, e - s).c_str(), &w, &h);
+            x += w;
+        }
+    }
+    return out;
 }
 
 TextImage Render(const TextRequest& req) {

@@ -43,12 +43,25 @@ struct TextMeasure {
     int splitWords = 0;
 };
 
+// Where one character (with its marks) of a laid-out text lies.
+struct GlyphBox {
+    size_t begin, end;        // byte range in the request's text
+    int x, y, width, height;  // pixels in the block Render draws, row 0 on top
+};
+struct TextBoxes {
+    int width = 0, height = 0;  // the laid-out block, as TextImage
+    std::vector<GlyphBox> glyphs;
+};
+
 namespace TextEngine {
 
 // False when no font file was found (labels then draw nothing; logged once).
 bool Available();
 TextImage Render(const TextRequest& request);
 TextMeasure Measure(const TextRequest& request);
+// The same layout as Render (lines, shrinking, alignment) without drawing:
+// a box per character; spaces at the ends of wrapped lines have none.
+TextBoxes LayOutGlyphs(const TextRequest& request);
 // The face names a locale's labels start with (for logs and tests).
 std::string PrimaryFace(const std::string& locale, bool bold);
 // Characters of `text` that the locale's own faces (its script's face and

@@ -249,23 +249,39 @@ int VerticalAlign(TextAnchor a) {  // 0 top, 1 middle, 2 bottom
     }
 }
 
-void DrawText(const Text& txt, float groupAlpha, float scale) {
-    if (txt.text.empty()) return;
-    float alpha = txt.color.a * groupAlpha, outlineAlpha = txt.outlineColor.a * groupAlpha;
-    bool outline = outlineAlpha > 0 && txt.outlineWidth > 0;
-    if (alpha <= 0 && !outline) return;
+// What the text engine is asked to lay out for a label; `outlinePx` 0 for none.
+TextRequest RequestFor(const Text& txt, float scale, int outlinePx) {
     Rect r = txt.rectTransform()->rect();
     TextRequest req;
-    req.text = txt.text;
+    req.text = txt.text.find("<link=") == std::string::npos ? txt.text : ParseTextLinks(txt.text).shown;
     req.locale = txt.locale.empty() ? Text::defaultLocale() : txt.locale;
     req.bold = txt.bold;
     req.pixelSize = std::max(1, int(std::lround(txt.fontSize * scale)));
-    req.outlinePx = outline ? std::max(1, int(std::lround(txt.outlineWidth * scale))) : 0;
+    req.outlinePx = outlinePx;
     req.boxWidth = std::max(0, int(std::lround(r.width * scale)));
     req.boxHeight = std::max(0, int(std::lround(r.height * scale)));
     req.wrap = txt.wrap;
     req.shrinkToFit = txt.shrinkToFit;
     req.hAlign = HorizontalAlign(txt.alignment);
+    return req;
+}
+
+// The laid-out block of bw x bh local units placed in the label's rect.
+Vector2 BlockOrigin(const Text& txt, float bw, float bh) {
+    Rect r = txt.rectTransform()->rect();
+    int h = HorizontalAlign(txt.alignment), v = VerticalAlign(txt.alignment);
+    float x = h == 0 ? r.x : h == 2 ? r.xMax() - bw : r.x + (r.width - bw) / 2;
+    float y = v == 0 ? r.yMax() - bh : v == 2 ? r.y : r.y + (r.height - bh) / 2;
+    return {x, y};
+}
+
+void DrawText(const Text& txt, float groupAlpha, float scale) {
+    if (txt.text.empty()) return;
+    float alpha = txt.color.a * groupAlpha, outlineAlpha = txt.outlineColor.a * groupAlpha;
+    bool outline = outlineAlpha > 0 && txt.outlineWidth > 0;
+    if (alpha <= 0 && !outline) return;
+    TextRequest req =
+        RequestFor(txt, scale, outline ? std::max(1, int(std::lround(txt.outlineWidth * scale))) : 0);
     const CachedText* tex = TextTexture(req);
     if (!tex) return;
     if (tex->overflows || tex->splitWords > 0) {
@@ -280,10 +296,8 @@ void DrawText(const Text& txt, float groupAlpha, float scale) {
     }
 
     float bw = tex->width / scale, bh = tex->height / scale;
-    int h = req.hAlign, v = VerticalAlign(txt.alignment);
-    float x = h == 0 ? r.x : h == 2 ? r.xMax() - bw : r.x + (r.width - bw) / 2;
-    float y = v == 0 ? r.yMax() - bh : v == 2 ? r.y : r.y + (r.height - bh) / 2;
-    Placed p = Place(txt, {x, y, bw, bh});
+    Vector2 origin = BlockOrigin(txt, bw, bh);
+    Placed p = Place(txt, {origin.x, origin.y, bw, bh});
     // Unturned labels land on whole pixels so glyphs stay sharp.
     bool snap = std::abs(std::remainder(p.degrees, 360.0f)) < 0.01f &&
                 std::abs(p.size.x - tex->width) < 0.5f && std::abs(p.size.y - tex->height) < 0.5f;
@@ -364,6 +378,21 @@ void Install() {
 }
 
 }  // namespace DrawPass
+
+std::vector<Text::Glyph> Text::LaidOutGlyphs() const {
+    std::vector<Glyph> out;
+    if (text.empty() || !rectTransform()) return out;
+    float scale = rootScale();
+    TextBoxes boxes = TextEngine::LayOutGlyphs(RequestFor(*this, scale, 0));
+    Vector2 origin = BlockOrigin(*this, boxes.width / scale, boxes.height / scale);
+    float top = origin.y + boxes.height / scale;  // the block's rows run down from here
+    for (const GlyphBox& g : boxes.glyphs)
+        out.push_back(
+            {g.begin,
+             g.end,
+             {origin.x + g.x / scale, top - (g.y + g.height) / scale, g.width / scale, g.height / scale}});
+    return out;
+}
 
 const std::vector<Text::Unfit>& Text::UnfitLabels() {
     return gUnfit;

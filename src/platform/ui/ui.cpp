@@ -196,7 +196,7 @@ std::string gDefaultLocale = "en";
 float Text::PreferredHeight(float width) const {
     float scale = rootScale();
     TextRequest req;
-    req.text = text;
+    req.text = text.find("<link=") == std::string::npos ? text : ParseTextLinks(text).shown;
     req.locale = locale.empty() ? defaultLocale() : locale;
     req.bold = bold;
     req.pixelSize = std::max(1, int(std::lround(fontSize * scale)));
@@ -208,6 +208,26 @@ float Text::PreferredHeight(float width) const {
 
 std::vector<char32_t> Text::UncoveredCharacters(const std::string& text, const std::string& locale) {
     return TextEngine::Uncovered(text, locale);
+}
+
+LinkedText ParseTextLinks(const std::string& text) {
+    static constexpr std::string_view OPEN = "<link=\"", CLOSE = "</link>";
+    LinkedText out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find(OPEN, at);
+        size_t idEnd = open == std::string::npos ? open : text.find("\">", open + OPEN.size());
+        size_t close = idEnd == std::string::npos ? idEnd : text.find(CLOSE, idEnd + 2);
+        if (close == std::string::npos) break;
+        out.shown += text.substr(at, open - at);
+        TextLink link{text.substr(open + OPEN.size(), idEnd - open - OPEN.size()), out.shown.size(), 0};
+        out.shown += text.substr(idEnd + 2, close - idEnd - 2);
+        link.end = out.shown.size();
+        out.links.push_back(std::move(link));
+        at = close + CLOSE.size();
+    }
+    out.shown += text.substr(std::min(at, text.size()));
+    return out;
 }
 
 void Text::SetDefaultLocale(const std::string& code) {

@@ -98,6 +98,19 @@ enum class TextAnchor {
     LowerRight
 };
 
+// A label's text may mark links as <link="id">words</link>: the label shows
+// the words alone, and the link covers their bytes in the shown text.
+struct TextLink {
+    std::string id;
+    size_t begin = 0, end = 0;
+};
+struct LinkedText {
+    std::string shown;
+    std::vector<TextLink> links;
+};
+// Unclosed or malformed marks stay in the shown text as they are.
+LinkedText ParseTextLinks(const std::string& text);
+
 class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
@@ -132,6 +145,14 @@ public:
         int splitWords = 0;
     };
     static const std::vector<Unfit>& UnfitLabels();
+
+    // One character (with its marks) of the shown text as the label lays it
+    // out when drawn: same font, size, wrapping, shrinking and alignment.
+    struct Glyph {
+        size_t begin = 0, end = 0;  // bytes of ParseTextLinks(text).shown
+        Rect rect;                  // in the label's local units, like its RectTransform's rect
+    };
+    std::vector<Glyph> LaidOutGlyphs() const;
 };
 
 struct PointerEventData {
