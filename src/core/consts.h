@@ -37,6 +37,8 @@ struct Consts {
     // and the vibration switch of the settings dialog.
     static constexpr std::string_view SAVE_SELECTED_AVATAR = "save_selected_avatar";
     static constexpr std::string_view SAVE_SETTING_VIBRATION = "save_setting_vibration";
+    // Set once the player has dropped a first piece: the first-round hint is not shown again.
+    static constexpr std::string_view SAVE_FIRST_DROP_DONE = "save_first_drop_done";
 
     // Scene names and fixed texts.
     static constexpr std::string_view SAFE_AREA_PANEL = "SafeAreaPanelFront";

@@ -94,6 +94,8 @@ void StageDisplayMng::OnFirstFrame() {
             _catcherTween = Tweens::ScaleX(catcher, catcher->transform.localScale().x * 1.05f, 0.5f)
                                 .SetLoops(-1, LoopType::Yoyo);
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->SetIsFalidLoadBanner(false);
+    if (GameObject* hint = firstRoundHint.get())
+        hint->SetActive(!SaveMng::Load(Consts::SAVE_FIRST_DROP_DONE, false));
     StartTask(BannerTask());
 }
 
@@ -114,6 +116,17 @@ void StageDisplayMng::Update() {
             KeepAimLineVertical(piece);
         }
     UpdateDangerLine();
+    UpdateFirstRoundHint();
+}
+
+void StageDisplayMng::UpdateFirstRoundHint() {
+    GameObject* hint = firstRoundHint.get();
+    if (!hint || !hint->activeSelf()) return;
+    const GameObject* piece = _currentFruits.get();
+    const Fruits* fruits = piece ? piece->GetComponent<Fruits>() : nullptr;
+    if (!fruits || !fruits->IsReleaseTouch()) return;
+    hint->SetActive(false);
+    SaveMng::Save(Consts::SAVE_FIRST_DROP_DONE, true);
 }
 
 void StageDisplayMng::OnDestroy() {

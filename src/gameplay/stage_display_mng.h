@@ -20,8 +20,9 @@ public:
     Ref<GameObject> rankRoot;
     Ref<GameObject> lifeRoot;  // markers of the extra change-piece uses
     Ref<GameObject> videoAdRoot;
-    float waitTime = 30;    // seconds between banner requests
-    float duration = 0.3f;  // each half of the score pulse
+    Ref<GameObject> firstRoundHint;  // "slide, then let go", until a first piece has ever dropped
+    float waitTime = 30;             // seconds between banner requests
+    float duration = 0.3f;           // each half of the score pulse
 
     GameObject* GameOverLine() const { return gameOverLine.get(); }
     float LastDinosaurMaxY() const { return _lastDinosaurMaxY; }
@@ -66,6 +67,7 @@ private:
     void KeepAimLineVertical(GameObject* piece);
     bool DangerNear() const;
     void UpdateDangerLine();
+    void UpdateFirstRoundHint();
     void HighlightEndingPiece();
 
     uint32_t _score = 0;

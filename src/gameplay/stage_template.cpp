@@ -155,7 +155,16 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
         heart->gameObject().SetActive(false);
     }
 
+    // The first round's hint over the box, until the first piece drops.
+    Image* hintPill = UiBuild::Panel(root, "firstRoundHint", {640, 110}, {0, 260}, {1, 1, 1, 0.85f}, 55);
+    hintPill->raycastTarget = false;
+    Text* hintText =
+        UiBuild::Label(hintPill->gameObject(), "textFirstRoundHint", "HintSlideThenLetGo", {600, 90});
+    hintText->bold = true;
+    hintPill->gameObject().SetActive(false);
+
     auto* stage = root.AddComponent<StageDisplayMng>();
+    stage->firstRoundHint = &hintPill->gameObject();
     stage->buttonRotation = rotate;
     stage->buttonChangeFruits = change;
     stage->textChangeFruitsNum = count;

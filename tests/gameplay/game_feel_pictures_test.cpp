@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/save_mng.h"
 #include "gameplay/merge_effect.h"
 #include "platform/app/app.h"
 #include "platform/render/graphics.h"
@@ -24,7 +25,8 @@ class GameFeelPictures : public StageTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(HeadlessGame::Init());
-        Start(5);
+        // A player past the first-round hint.
+        Start(5, {}, [] { SaveMng::Save(Consts::SAVE_FIRST_DROP_DONE, true); });
         const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
         out = keep ? std::filesystem::path(keep) : tmp.path();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/se_manager.h"
+#include "core/save_mng.h"
 #include "gameplay/merge_effect.h"
 #include "stage_fixture.h"
 
@@ -226,4 +227,20 @@ TEST_F(GameFeelTest, AimLineStaysVerticalBelowThePieceWhileItTurns) {
     }
     EXPECT_GT(std::fabs(piece->transform().rotation()), 30.0f) << "the piece did turn";
     stage->OnClickReleaseRotationButton();
+}
+
+TEST_F(GameFeelTest, FirstRoundHintShowsUntilAPieceHasEverDroppedThenNeverAgain) {
+    Start();  // a fresh store
+    GameObject* hint = stage->firstRoundHint.get();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->activeSelf());
+    HeadlessGame::Frames(30);
+    EXPECT_TRUE(hint->activeSelf()) << "waiting does not end it";
+    ASSERT_TRUE(AutoPlayer::DropAt(1.0f));
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_TRUE(SaveMng::Load(Consts::SAVE_FIRST_DROP_DONE, false));
+
+    // A later run reads the same store.
+    Start(5, {}, [] { SaveMng::Save(Consts::SAVE_FIRST_DROP_DONE, true); });
+    EXPECT_FALSE(stage->firstRoundHint->activeSelf());
 }
