@@ -17,7 +17,7 @@ const char* const ART[Consts::FRUITS_TYPE_COUNT] = {
     "pear",   "peach",      "pineapple", "melon",  "watermelon",
 };
 
-constexpr float HALO_SIZE = 1.3f;     // sprite units
+constexpr float HALO_SIZE = 1.2f;     // sprite units
 constexpr float GUIDE_WIDTH = 0.05f;  // sprite units; the guide reaches far below any container
 constexpr float GUIDE_LENGTH = 30.0f;
 

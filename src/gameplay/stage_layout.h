@@ -15,8 +15,8 @@ constexpr float REFERENCE_ORTHO_SIZE = REFERENCE_HEIGHT_PX / CANVAS_UNITS_PER_WO
 constexpr float SAFE_TOP_Y = REFERENCE_ORTHO_SIZE;  // world y of the safe area's top
 constexpr float BANNER_BAND = 150;                  // canvas units kept free at the top for the banner
 constexpr float HEADER_HEIGHT = 600;  // canvas units of labels and buttons; the touch area starts below
-constexpr float CATCHER_Y = 6.8f;
-constexpr float SPAWN_Y = 5.6f;
+constexpr float CATCHER_Y = 7.1f;
+constexpr float SPAWN_Y = 5.9f;  // high enough that the largest drawn kind and its glow clear the line
 constexpr float GAME_OVER_LINE_Y = 4.2f;
 constexpr float FLOOR_HEIGHT = 1.2f;  // half of it rises above the bottom of the safe area
 constexpr float SIDE_WALL_WIDTH = 1.0f, SIDE_WALL_HEIGHT = 60.0f;

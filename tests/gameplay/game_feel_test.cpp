@@ -244,3 +244,22 @@ TEST_F(GameFeelTest, FirstRoundHintShowsUntilAPieceHasEverDroppedThenNeverAgain)
     Start(5, {}, [] { SaveMng::Save(Consts::SAVE_FIRST_DROP_DONE, true); });
     EXPECT_FALSE(stage->firstRoundHint->activeSelf());
 }
+
+TEST_F(GameFeelTest, EveryDrawnKindHangsClearOfTheLineOnEveryScreenShape) {
+    const GameScreen screens[] = {
+        {1080, 2640, {}}, {1080, 1920, {}}, {720, 1280, {}}, {1080, 2400, Rect{0, 90, 1080, 2210}}};
+    for (const GameScreen& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        Start(5, screen);
+        Time::SetTimeScale(0);
+        for (F kind : {F::Cherry, F::Strawberry, F::Grapes, F::Orange, F::Persimmon}) {
+            Fruits* p = HangKind(kind);
+            HeadlessGame::Frames(1);
+            // The glow around it included: all of it clears the line.
+            float bottom = p->GetComponent<SpriteRenderer>()->bounds().min().y;
+            if (GameObject* halo = p->astronaut.get())
+                bottom = std::min(bottom, halo->GetComponent<SpriteRenderer>()->bounds().min().y);
+            EXPECT_GT(bottom, LineY()) << ToString(kind);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "gameplay/confetti_effect.h"
 #include "gameplay/coordinate_utility.h"
 #include "gameplay/game_over_line.h"
+#include "gameplay/stage_layout.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(PlayFieldTest, ResetRemovesEveryPieceAndRestoresSpawnCatcherAndEffect) {
 
     EXPECT_TRUE(field->FruitsRoot()->children().empty());
     EXPECT_EQ(spawn->transform.position(), spawnStart);
-    EXPECT_EQ(catcher->transform.position(), (Vector3{0, 6.8f, 0}));
+    EXPECT_EQ(catcher->transform.position(), (Vector3{0, StageLayout::CATCHER_Y, 0}));
     EXPECT_EQ(catcher->transform.localScale(), Vector3::One());
     EXPECT_FALSE(field->gameClearParticle->gameObject().activeSelf());
 }
