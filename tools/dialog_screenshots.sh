@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Pictures of the pause, help, message, quit confirmation and game end dialogs
-# in any of the game's languages: the pause, help, quit confirmation and game
+# Pictures of the home screen with the settings and language dialogs, and of
+# the pause, help, message, quit confirmation and game end dialogs in any of
+# the game's languages: the pause, help, quit confirmation and game
 # end over a real round (automation channel), the one-button message from the
 # dialog rendering test. Labels that do not fit their boxes are listed.
 #
 # Usage: tools/dialog_screenshots.sh [-o DIR] [build-dir] [code ... | all]
 #   codes default to "en ja"; "all" is the twenty languages. Pictures go to
-#   DIR (default docs/) as dialogs_<code>.png and game_end_<code>.png.
+#   DIR (default docs/) as home_<code>.png, dialogs_<code>.png and game_end_<code>.png.
 # Needs ImageMagick's convert and the sqlite3 tool (the language is stored as
 # a player's earlier choice in a fresh data directory).
 set -euo pipefail
@@ -31,18 +32,51 @@ shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
 mkdir -p "$out"
 
-# One round per language through the automation channel.
-shoot_round() {
-  local lang="$1" data="$shots/data-$1" reply y drop=0
+# A fresh data directory whose store holds the language as the player's choice.
+data_for() {
+  local data="$shots/data-$1-$2"
   mkdir -p "$data"
   sqlite3 "$data/prefs.sqlite3" "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-    INSERT OR REPLACE INTO prefs VALUES('save_language', '$lang');"
+    INSERT OR REPLACE INTO prefs VALUES('save_language', '$1');"
+  echo "$data"
+}
+
+# The home screen, then the settings dialog over it, then the language dialog.
+shoot_home() {
+  local lang="$1" data reply
+  data="$(data_for "$lang" home)"
   coproc GAME { "$build/orchard" --headless --automation --seed 9 --size 540x1320 \
     --now "2024/05/01 10:00:00" --data-dir "$data" 2>/dev/null; }
   ask() {
     printf '%s\n' "$1" >&"${GAME[1]}"
     IFS= read -r reply <&"${GAME[0]}"
   }
+  ask '{"cmd":"frames","n":40}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/home_$lang.png\"}"
+  ask '{"cmd":"click","name":"buttonSetting"}'
+  ask '{"cmd":"frames","n":10}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/settings_$lang.png\"}"
+  ask '{"cmd":"click","name":"languageCustomButton"}'
+  ask '{"cmd":"frames","n":10}'
+  ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/language_$lang.png\"}"
+  ask '{"cmd":"log"}'
+  grep -o 'label [^"]*does not fit its box[^"]*\\"[^\\]*' <<<"$reply" | sed "s/^/$lang: /" || true
+  ask '{"cmd":"quit"}'
+  wait "$GAME_PID" 2>/dev/null || true
+}
+
+# One round per language through the automation channel.
+shoot_round() {
+  local lang="$1" data reply y drop=0
+  data="$(data_for "$lang" round)"
+  coproc GAME { "$build/orchard" --headless --automation --seed 9 --size 540x1320 \
+    --now "2024/05/01 10:00:00" --data-dir "$data" 2>/dev/null; }
+  ask() {
+    printf '%s\n' "$1" >&"${GAME[1]}"
+    IFS= read -r reply <&"${GAME[0]}"
+  }
+  ask '{"cmd":"frames","n":5}'
+  ask '{"cmd":"click","name":"buttonHomeStart"}'
   ask '{"cmd":"frames","n":40}'
   ask '{"cmd":"click","name":"buttonPause"}'
   ask '{"cmd":"frames","n":5}'
@@ -81,13 +115,18 @@ shoot_round() {
   wait "$GAME_PID" 2>/dev/null || true
 }
 
-for lang in "${langs[@]}"; do shoot_round "$lang"; done
+for lang in "${langs[@]}"; do
+  shoot_home "$lang"
+  shoot_round "$lang"
+done
 ORCHARD_SCREENSHOT_DIR="$shots" ORCHARD_SCREENSHOT_LOCALES="${langs[*]}" \
   "$build/tests/test_menu" --gtest_filter='DialogScreenshots.*' >/dev/null
 
 for lang in "${langs[@]}"; do
   convert "$shots/pause_$lang.png" "$shots/help_$lang.png" "$shots/dialog_message_$lang.png" \
     "$shots/confirm_$lang.png" -resize 50% +append "$out/dialogs_$lang.png"
+  convert "$shots/home_$lang.png" "$shots/settings_$lang.png" "$shots/language_$lang.png" \
+    -resize 50% +append "$out/home_$lang.png"
   cp "$shots/game_end_$lang.png" "$out/game_end_$lang.png"
 done
-echo "wrote dialogs_<code>.png and game_end_<code>.png for ${langs[*]} in $out"
+echo "wrote home_<code>.png, dialogs_<code>.png and game_end_<code>.png for ${langs[*]} in $out"

@@ -2,6 +2,7 @@
 
 #include "ads/ad_network_mng.h"
 #include "ads/ads_movie_mng.h"
+#include "ads/store_review_mng.h"
 #include "app/ui_scene.h"
 #include "core/common_data_mng.h"
 #include "core/game_manager.h"
@@ -12,6 +13,7 @@
 #include "menu/menu_display_layout.h"
 #include "menu/menu_display_mng.h"
 #include "online/request_data_mng.h"
+#include "platform/app/app.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 #include "ui/canvas_mng.h"
@@ -35,12 +37,14 @@ void BuildGameScene() {
     GameObject* ads = scene.CreateObject("AdsMng");
     ads->AddComponent<AdNetworkMng>();
     ads->AddComponent<AdsMovieMng>();
+    ads->AddComponent<StoreReviewMng>();
 
     scene.CreateObject("RequestDataMng")->AddComponent<RequestDataMng>();
 
     UiSceneConfig config;
     config.stageTemplate = MakeStageTemplate(field->gameObject().FindChild("gameOverLine"));
     config.object2dMng = field;
+    config.webSiteHost = App::config().webHost;
     UiScene ui = BuildUiScene(config);
 
     StageBackdrop backdrop = BuildStageBackdrop(*ui.canvasBack);

@@ -4,6 +4,7 @@
 #include "audio/se_manager.h"
 #include "core/consts.h"
 #include "menu/dialog_templates.h"
+#include "menu/setting_dialog_templates.h"
 #include "online/game_end_dialog_template.h"
 #include "platform/ui/ui.h"
 #include "ui/back_key_mng.h"
@@ -66,6 +67,8 @@ UiScene BuildUiScene(const UiSceneConfig& config) {
     dialogs->messageDialogTemplate = MakeMessageDialogTemplate();
     dialogs->message2DialogTemplate = MakeMessage2DialogTemplate();
     dialogs->stageGameEndDialogTemplate = MakeGameEndDialogTemplate();
+    dialogs->settingDialogTemplate = MakeSettingDialogTemplate(config.webSiteHost);
+    dialogs->languageDialogTemplate = MakeLanguageDialogTemplate();
 
     ui.managers->AddComponent<BackKeyMng>();
 

@@ -14,6 +14,8 @@
 // - Sound and the language are brought up by the home screen's one-time
 //   start-up, not here.
 
+#include <string>
+
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
 
@@ -24,6 +26,7 @@ struct UiSceneConfig {
     Object2DMng* object2dMng = nullptr;
     Camera* aspectCamera = nullptr;  // gets an AspectKeeper to `aspect` when set
     Vector2 aspect{1080, 2640};
+    std::string webSiteHost;  // the publisher's site for the settings dialog; empty: its default
 };
 
 struct UiScene {

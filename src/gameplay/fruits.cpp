@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "audio/common_setting.h"
 #include "audio/se_manager.h"
 #include "core/game_manager.h"
 #include "gameplay/coordinate_utility.h"
@@ -11,6 +12,7 @@
 #include "gameplay/stage_display_mng.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
+#include "platform/services/vibration_mng.h"
 #include "platform/tween/tween.h"
 
 namespace {
@@ -184,6 +186,9 @@ void Fruits::ChangeNextPlanet(GameObject* collision) {
         if (CircleCollider2D* c = o->_circleCollider2D.get()) c->SetEnabled(false);
         if (CircleCollider2D* c = _circleCollider2D.get()) c->SetEnabled(false);
         Consts::FruitsType nextType = Evolution();
+        // A Melon or larger is felt as well as heard, when vibration is on.
+        if (nextType >= MERGE_VIBRATION_KIND && CommonSetting::IsVibrationOn())
+            VibrationMng::Vibrate(MERGE_VIBRATION_MS);
         CreateNexPlanet(nextType, collision);
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->UpdateScore(nextType);
     } else {

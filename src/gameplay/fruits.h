@@ -9,6 +9,10 @@
 
 class Fruits : public AbstractFruits {
 public:
+    // A merge into this kind or a larger one vibrates for this long (ms).
+    static constexpr Consts::FruitsType MERGE_VIBRATION_KIND = Consts::FruitsType::Melon;
+    static constexpr int64_t MERGE_VIBRATION_MS = 40;
+
     // Template values.
     Consts::FruitsType fruitsType = Consts::FruitsType::Cherry;
     Ref<GameObject> astronaut;  // shown while hanging

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gameplay/fruits_catalog.h"
+#include "menu/dialog_parts.h"
 #include "menu/help_dialog_mng.h"
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
@@ -15,28 +16,9 @@
 
 namespace {
 using namespace UiTheme;
-
-// The dialog's root covers the safe area (its overlay reaches past it); its
-// "Panel" child is what the close animation scales.
-GameObject& Root(GameObject& root) {
-    root.layer = "UI";
-    root.AddComponent<RectTransform>()->Stretch(OVERLAY_OVERHANG, OVERLAY_OVERHANG, OVERLAY_OVERHANG,
-                                                OVERLAY_OVERHANG);
-    return root;
-}
-
-GameObject& PanelWithGroup(GameObject& root, Vector2 size, Ref<CanvasGroup>& group) {
-    Image* panel = UiBuild::Panel(root, "Panel", size);
-    group = Ref<CanvasGroup>(panel->gameObject().AddComponent<CanvasGroup>());
-    return panel->gameObject();
-}
-
-Text* Title(GameObject& panel, std::string_view key, float panelHeight, float width = 700) {
-    Text* t =
-        UiBuild::Label(panel, "textTitle", key, {width, 120}, {0, panelHeight / 2 - 110}, TITLE_SIZE, INK);
-    t->bold = true;
-    return t;
-}
+using DialogParts::PanelWithGroup;
+using DialogParts::Root;
+using DialogParts::Title;
 
 // Sizes the help steps to their texts: one font size for all of them, the
 // largest that lets every step fit the viewport unscrolled (down to a

@@ -54,4 +54,40 @@ TEST_F(HomeScreenE2eTest, ARoundPlayedToItsEndGoesHomeAndTheHomeScreenShowsTheNe
     EXPECT_EQ(Quit(), 0);
 }
 
+TEST_F(HomeScreenE2eTest, SettingsToLanguagesToThaiAndBackHomeInThai) {
+    Frames(3);
+    std::string english = Text("buttonHomeStart");
+    Click("buttonSetting");
+    Frames(10);
+    EXPECT_TRUE(Active("SettingDialogMng"));
+    Click("languageCustomButton");
+    Frames(10);
+    EXPECT_TRUE(Active("LanguageDialogMng"));
+    std::string thai = Text("buttonThai");
+    Click("buttonThai");
+    EXPECT_NE(Text("buttonHomeStart"), english) << "the home screen switched at once";
+    EXPECT_EQ(Text("buttonThai"), thai) << "each language keeps its own name";
+
+    // A tap on the overlay above the language panel closes it, then the settings.
+    for (const char* dialog : {"LanguageDialogMng", "SettingDialogMng"}) {
+        Touch("down", 270, 1300);
+        Frames(1);
+        Touch("up", 270, 1300);
+        Frames(12);
+        EXPECT_FALSE(Active(dialog)) << dialog;
+    }
+    EXPECT_TRUE(Active("MenuDisplayMng"));
+    StartRound();  // and a round in Thai
+    EXPECT_EQ(CountActive("StageDisplayMng"), 1);
+    EXPECT_EQ(Quit(), 0);
+
+    // The next start is in Thai too.
+    AutomationClient again;
+    ASSERT_TRUE(again.Start({"--seed", "9", "--size", "540x1320"}, dataDir()));
+    again.Frames(3);
+    EXPECT_EQ(again.Text("buttonThai").empty(), true) << "no language dialog open";
+    EXPECT_NE(again.Text("buttonHomeStart"), english);
+    EXPECT_EQ(again.Quit(), 0);
+}
+
 }  // namespace

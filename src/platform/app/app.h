@@ -28,6 +28,7 @@ struct AppConfig {
     bool help = false;             // --help: print USAGE and exit successfully
     ServerAddress server = DefaultServer();  // the ranking server; the client appends the script path
     bool offline = false;                    // --offline: the network counts as unreachable
+    std::string webHost;                     // --web-host: the publisher's site; empty: the game's default
 
     // Where the play command starts the local ranking server.
     static ServerAddress DefaultServer() { return {"http", "127.0.0.1", 8080}; }
@@ -39,8 +40,8 @@ struct AppConfig {
     static const char* const USAGE;
 
     // Parses --headless --automation --seed N --size WxH --safe-area X,Y,W,H --data-dir DIR
-    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr --server http[s]://HOST[:PORT] --offline --help.
-    // Unknown flags and bad values: false with a message in `error`.
+    // --now "yyyy/MM/dd HH:mm:ss" --frames N --log-stderr --server http[s]://HOST[:PORT] --offline --web-host
+    // HOST --help. Unknown flags and bad values: false with a message in `error`.
     static bool Parse(int argc, char** argv, AppConfig& out, std::string& error);
     static bool SafeAreaFits(const Rect& area, int screenWidth, int screenHeight);
 };

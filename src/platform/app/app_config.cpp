@@ -36,7 +36,7 @@ bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) 
 const char* const AppConfig::USAGE =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
     "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
-    "               [--server http[s]://HOST[:PORT]] [--offline] [--help]";
+    "               [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST] [--help]";
 
 bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
     return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
@@ -124,6 +124,18 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
                 return false;
             }
             out.server = *server;
+        } else if (flag == "--web-host") {
+            if (!value(v)) return false;
+            // A host name only: it goes into https://HOST/... addresses.
+            bool ok =
+                !v.empty() &&
+                v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") ==
+                    std::string_view::npos;
+            if (!ok) {
+                error = "--web-host wants a host name, not \"" + std::string(v) + "\"";
+                return false;
+            }
+            out.webHost = std::string(v);
         } else if (flag == "--help" || flag == "-h") {
             out.help = true;
         } else {

@@ -151,8 +151,9 @@ void LocalizeStringEvent::OnDestroy() {
 }
 
 void LocalizedFontEvent::Apply() {
-    if (Text* label = GetComponent<Text>())
-        label->locale = fixedLocale.empty() ? Localization::locale() : fixedLocale;
+    std::string font = fixedLocale.empty() ? Localization::locale() : fixedLocale;
+    if (Text* label = GetComponent<Text>()) label->locale = font;
+    FontChangedEvent.Invoke(font);
 }
 
 void LocalizedFontEvent::OnCreate() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_controls.h"
 
 class Localization {
 public:
@@ -66,6 +67,9 @@ private:
 class LocalizedFontEvent : public Component {
 public:
     std::string fixedLocale;  // empty: follow the selected locale
+    // Raised with the font choice (a locale code) after it is applied to the
+    // label, on creation and on every change of the locale.
+    UiEvent<const std::string&> FontChangedEvent;
 
     void OnCreate() override;
     void OnDestroy() override;
