@@ -1,14 +1,10 @@
 #pragma once
-// Where and how large a banner is asked for.
+// Where and how large a banner is asked for: the ad network's own types.
 
 #include <optional>
-#include <string>
 
-enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
+#include "platform/services/ad_network.h"
 
-struct AdSize {
-    int width = 0, height = 0;  // density-independent pixels
-    std::string name;           // e.g. "MEDIUM_RECTANGLE"
-};
-
+using AdPosition = AdNetwork::AdPosition;
+using AdSize = AdNetwork::AdSize;
 using OptionalAdSize = std::optional<AdSize>;

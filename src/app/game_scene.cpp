@@ -15,6 +15,7 @@
 #include "online/request_data_mng.h"
 #include "platform/app/app.h"
 #include "platform/render/render.h"
+#include "platform/services/main_thread_dispatcher.h"
 #include "platform/ui/ui.h"
 #include "ui/canvas_mng.h"
 
@@ -56,4 +57,6 @@ void BuildGameScene() {
     MenuDisplayMng* home = BuildMenuDisplay(*ui.safeAreaPanelFront);
     home->displayMng = Ref<GameObject>(ui.managers);
     home->AdsMng = Ref<GameObject>(ads);
+    home->mainThreadDispatcher = std::make_shared<Template>(
+        "MainThreadDispatcher", [](GameObject& root) { root.AddComponent<MainThreadDispatcher>(); });
 }

@@ -319,6 +319,10 @@ void StageDisplayMng::OnClickPauseButton() {
     if (DialogMng* dialogs = DialogMng::Instance.get()) dialogs->GoTo(Consts::DialogType::Pause);
 }
 
+void StageDisplayMng::OnApplicationPause(bool pauseStatus) {
+    if (pauseStatus && !isPaused && !endGame) OnClickPauseButton();
+}
+
 void StageDisplayMng::SetScoreText(int num) {
     if (Text* label = textScore.get()) label->text = std::to_string(num);
 }

@@ -32,6 +32,8 @@ public:
     void OnFirstFrame() override;
     void Update() override;
     void OnDestroy() override;
+    // Sent to the background mid-round: pause, as the pause button does.
+    void OnApplicationPause(bool pauseStatus) override;
 
     void InitDisplay();
     void UpdateScore(Consts::FruitsType planetType);

@@ -6,6 +6,7 @@
 #include "gameplay/piece_key_control.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/stage_layout.h"
+#include "platform/services/house_ad.h"
 #include "platform/ui/ui.h"
 #include "ui/custom_button.h"
 #include "ui/ui_builder.h"
@@ -108,13 +109,9 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
                             TextAnchor::MiddleLeft);
     rankText->text = "-";
 
-    // The looping video-ad panel; a placeholder surface until ads land.
+    // The looping video-ad panel: a short house ad on a loop.
     RectTransform* video = Node(root, "videoAdRoot", topLeft, {0, 1}, {246, -BANNER_BAND - 262}, {220, 124});
-    auto* videoImage = video->gameObject().AddComponent<Image>();
-    videoImage->color = {0.16f, 0.14f, 0.2f, 0.78f};
-    videoImage->cornerRadius = 24;
-    videoImage->raycastTarget = false;
-    Picture(video->gameObject(), "play", "sprites/ui/play.svg", {0.5f, 0.5f}, {}, {76, 76});
+    video->gameObject().AddComponent<HouseAdReel>();
 
     // Next piece preview.
     RectTransform* next = Node(root, "nextRoot", top, {0.5f, 1}, {0, -BANNER_BAND - 16}, {240, 240});

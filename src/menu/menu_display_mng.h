@@ -31,7 +31,7 @@ public:
     Ref<GameObject> gameTitle;
     Ref<GameObject> displayMng;
     Ref<GameObject> AdsMng;
-    TemplateRef mainThreadDispatcher;  // none on this build: ad events reach the main loop by themselves
+    TemplateRef mainThreadDispatcher;  // brings the ad network's events onto the main loop
     Ref<ScreenRenderChecker> screenRenderChecker;
     std::vector<Ref<Avatar>> avatars;  // one slot per piece kind
 

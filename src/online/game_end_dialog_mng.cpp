@@ -5,6 +5,7 @@
 
 #include "ads/ad_network_mng.h"
 #include "ads/ads_movie_mng.h"
+#include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "gameplay/object_2d_mng.h"
@@ -30,9 +31,14 @@ void GameEndDialogMng::InitDialog() {
     Debug::Log("GameEndDialogMng InitDialog start");
     StartTask(SaveRecordAndGetResultInfo());
 
-    // No interstitial is shown on these builds, so the banner and the sound come at once.
-    if (AdsMovieMng* ads = AdsMovieMng::Instance.get()) ads->ShowAdaptiveBannerAd(AdPosition::Top);
-    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
+    // With an interstitial the music and the sound wait for it to close.
+    if (AdNetworkMng* network = AdNetworkMng::Instance.get())
+        network->InterstitialAction = InterstitialActionCallBack;
+    AdsMovieMng* ads = AdsMovieMng::Instance.get();
+    if (!ads || !ads->ShowInterstitialAd()) {
+        if (ads) ads->ShowAdaptiveBannerAd(AdPosition::Top);
+        if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
+    }
 
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ParticleGameClear();
 
@@ -85,6 +91,11 @@ void GameEndDialogMng::OnClickCloseButton() {
     // and would otherwise run no callback.
     onClickCloseCallback = OnClickCloseCallBack;
     OnClose(canvasGroup.get());
+}
+
+void GameEndDialogMng::InterstitialActionCallBack() {
+    if (BGMManager* bgm = BGMManager::Instance.get()) bgm->Play(Consts::BGM_MENU);
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
 }
 
 void GameEndDialogMng::OnClickRetryButtonCallBack() {

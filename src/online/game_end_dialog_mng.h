@@ -43,6 +43,8 @@ private:
     Task SaveRecordAndGetResultInfo();
     void SetMyScoreRecord();
 
+    // The interstitial closed: the music and the sound it held back.
+    static void InterstitialActionCallBack();
     static void OnClickRetryButtonCallBack();
     static void OnClickHomeButtonCallBack();
     static void OnClickCloseCallBack();

@@ -47,7 +47,10 @@ TEST_F(RoundEndTest, GameOverFreezesHidesTheControlsAndCountsTheRoundOnce) {
     auto lines = Debug::TakeLines();
     EXPECT_EQ(CountLines(lines, "InActiveUI start"), 1);
     EXPECT_EQ(CountLines(lines, "CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum + 1)), 1);
-    EXPECT_EQ(CountLines(lines, "DestroyBannerAd start"), 1);
+    // The stage's, then the dialog's banner request clearing the old view.
+    EXPECT_EQ(CountLines(lines, "DestroyBannerAd start"), 2);
+    EXPECT_LT(std::find(lines.begin(), lines.end(), "DestroyBannerAd start") - lines.begin(),
+              std::find(lines.begin(), lines.end(), "GameEndDialogMng InitDialog start") - lines.begin());
     EXPECT_EQ(CommonDataMng::Instance->ClearNum(), clearNum + 1);
     EXPECT_EQ(CommonDataMng::Instance->ClearStageNum(), 1);
     EXPECT_FALSE(stage->rankRoot->activeSelf());

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "ads/ads_movie_mng.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "gameplay/confetti_effect.h"
@@ -28,6 +30,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(HeadlessGame::Init());
         HeadlessGame::Start(7);
+        // These rounds end without interstitials (the ads tests cover those).
+        AdsMovieMng::Instance->ADS_INTERSTITIAL_INTERVAL_TIME = std::numeric_limits<float>::infinity();
     }
     void TearDown() override { HeadlessGame::Stop(); }
 

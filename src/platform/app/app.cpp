@@ -22,6 +22,8 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/task.h"
 #include "platform/scene/time.h"
+#include "platform/services/ad_network.h"
+#include "platform/services/main_thread_dispatcher.h"
 #include "platform/services/url_opener.h"
 #include "platform/storage/prefs_store.h"
 #include "platform/tween/tween.h"
@@ -166,12 +168,14 @@ void App::Tick(double unscaledDt) {
     Time::BeginFrame(unscaledDt);
     Audio::Update(Time::realtimeSinceStartup());
     Input::BeginFrame();
+    Scene& scene = Scene::Get();
+    if (Input::applicationPauseChanged()) scene.SendApplicationPause(Input::applicationPaused());
     EventSystem::Process();
     // A pause tapped in this frame stops this frame's step: a round-ending
     // contact must not open its dialog over a pause that froze its tweens.
     Time::ApplyTimeScale();
     Physics2D::Simulate(Time::deltaTime());
-    Scene& scene = Scene::Get();
+    AdNetwork::MainLoopTick(Time::realtimeSinceStartup());
     scene.RunFirstFrames();
     scene.RunUpdate();
     // Answers that arrived since the last frame complete before the tasks waiting for them run.
@@ -184,6 +188,8 @@ void App::Tick(double unscaledDt) {
 }
 
 void App::ResetWorld() {
+    AdNetwork::Shutdown();
+    MainThreadDispatcher::Clear();
     Scene::Get().Clear();
     TaskScheduler::StopAll();
     Tweens::KillAll();
@@ -220,6 +226,8 @@ int App::Run(const std::function<void()>& buildScene) {
 
 void App::Shutdown() {
     if (!gInitialised) return;
+    AdNetwork::Shutdown();  // its thread must not call into a scene being torn down
+    MainThreadDispatcher::Clear();
     Tweens::KillAll();
     TaskScheduler::StopAll();
     Scene::Get().Clear();

@@ -202,6 +202,11 @@ json Dispatch(const json& cmd, bool& quit) {
         Input::FeedTextEnd();
         return {{"ok", true}};
     }
+    if (name == "background" || name == "foreground") {
+        Input::FeedApplicationPause(name == "background");
+        FramesUntilApplied();
+        return FrameAnswer();
+    }
     if (name == "get") return Get(cmd);
     if (name == "tree") return Tree();
     if (name == "log") return LogLines();

@@ -2,13 +2,15 @@
 // The automation channel (`--headless --automation`): one JSON command per
 // line in, one JSON line out per command, so tests and outside checks drive
 // the real main loop. The game only advances on commands that ask for frames
-// (frames, click, key); the others answer at once.
+// (frames, click, key, background, foreground); the others answer at once.
 //
 //   {"cmd":"frames","n":N}                      -> {"ok":true,"frame":F}
 //   {"cmd":"touch","phase":"down|move|up","x":X,"y":Y}   applied on the next frame
 //   {"cmd":"click","name":"OBJ"}                -> press, frame, release, frame;
 //   {"ok":true,"frame":F,"x":..,"y":..}
 //   {"cmd":"key","key":"escape"}                -> back key for one frame; {"ok":true,"frame":F}
+//   {"cmd":"background"}, {"cmd":"foreground"} -> the application leaves / comes back, next frame;
+//   {"ok":true,"frame":F}
 //   {"cmd":"text","text":"..."}, {"cmd":"text_end"}   typed text / end of editing, next frame
 //   {"cmd":"get","name":"OBJ"}                  ->
 //   {"ok":true,"active":B,"x":..,"y":..,"screen_x":..,"screen_y":..,"text":T|null}

@@ -134,6 +134,12 @@ void ToggleFullscreen() {
 void WindowEvent(const SDL_WindowEvent& w) {
     Backend::State& g = Get();
     bool full = g.window && (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // A window out of focus or minimised stands for a phone app sent to the background.
+    if (w.event == SDL_WINDOWEVENT_FOCUS_LOST || w.event == SDL_WINDOWEVENT_MINIMIZED ||
+        w.event == SDL_WINDOWEVENT_HIDDEN)
+        Input::FeedApplicationPause(true);
+    if (w.event == SDL_WINDOWEVENT_FOCUS_GAINED || w.event == SDL_WINDOWEVENT_RESTORED)
+        Input::FeedApplicationPause(false);
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (!full && g.window) SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);

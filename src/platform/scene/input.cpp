@@ -5,7 +5,7 @@
 namespace {
 
 struct Event {
-    enum class Kind { Pointer, Back, Text, Composition, TextEnd } kind;
+    enum class Kind { Pointer, Back, Text, Composition, TextEnd, Pause } kind;
     Input::PointerPhase phase = Input::PointerPhase::Move;
     Vector2 position;
     std::string text;
@@ -20,6 +20,9 @@ bool gBack = false;
 std::string gText;
 std::string gComposition;
 bool gTextEnded = false;
+bool gPaused = false;        // in the background, as of this frame
+bool gPauseChanged = false;  // it changed this frame
+bool gPausedFed = false;     // the state after everything fed so far
 
 constexpr int BUTTONS = int(GameButton::Count);
 struct ButtonEvent {
@@ -106,6 +109,17 @@ void Input::FeedComposition(const std::string& utf8) {
 void Input::FeedTextEnd() {
     gQueue.push_back({Event::Kind::TextEnd, PointerPhase::Move, {}, {}});
 }
+void Input::FeedApplicationPause(bool paused) {
+    if (paused == gPausedFed) return;
+    gPausedFed = paused;
+    gQueue.push_back({Event::Kind::Pause, PointerPhase::Move, {}, paused ? "1" : ""});
+}
+bool Input::applicationPauseChanged() {
+    return gPauseChanged;
+}
+bool Input::applicationPaused() {
+    return gPaused;
+}
 
 // Moves between two frames merge into one; a press or release is one frame's
 // change, so whatever follows it waits (in order) for the next frame. That way
@@ -115,6 +129,7 @@ void Input::BeginFrame() {
     gBack = false;
     gText.clear();
     gTextEnded = false;
+    gPauseChanged = false;
     if (gHasTouch && !TouchDown()) gHasTouch = false;
     Vector2 previous = gTouch.position;
     bool changed = false;  // the touch began or ended this frame
@@ -165,6 +180,14 @@ void Input::BeginFrame() {
                 gTextEnded = true;
                 gComposition.clear();
                 break;
+            case Event::Kind::Pause:
+                if (gPauseChanged) {
+                    wait = true;
+                    break;
+                }
+                gPaused = !e.text.empty();
+                gPauseChanged = true;
+                break;
         }
         if (wait) break;
         gQueue.pop_front();
@@ -187,6 +210,7 @@ void Input::Reset() {
     gTextEnded = false;
     gButtonQueue.clear();
     for (int i = 0; i < BUTTONS; ++i) gHeld[i] = gWentDown[i] = gWentUp[i] = false;
+    gPaused = gPauseChanged = gPausedFed = false;
 }
 
 bool Input::hasPendingEvents() {

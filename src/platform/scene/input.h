@@ -47,6 +47,12 @@ public:
     static void FeedTextEnd();
     // A press and release fed between two frames give a down frame, then an up frame.
     static void FeedButton(GameButton b, bool down);
+    // The application goes to the background (true) or comes back (false);
+    // repeats of the current state are dropped. At most one change per frame.
+    static void FeedApplicationPause(bool paused);
+    // This frame's change, if any, and the state after it.
+    static bool applicationPauseChanged();
+    static bool applicationPaused();
     // Turns fed events into this frame's state; called by the main loop first thing.
     static void BeginFrame();
     static void Reset();

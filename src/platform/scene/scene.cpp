@@ -382,6 +382,10 @@ void Scene::RunLateUpdate() {
     });
 }
 
+void Scene::SendApplicationPause(bool pauseStatus) {
+    Walk([pauseStatus](Component& c) { c.OnApplicationPause(pauseStatus); });
+}
+
 void Scene::FlushDestroyed() {
     // OnDestroy handlers may queue more removals; drain until quiet.
     while (!_destroyQueue.empty()) {

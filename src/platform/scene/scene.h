@@ -11,6 +11,8 @@
 //   LateUpdate   every frame, after all Updates
 //   OnDisable    each time it stops being active and enabled
 //   OnDestroy    once, when removed (only if OnCreate ran)
+// OnApplicationPause comes between frames' phases when the application goes
+// to the background (true) or comes back (false).
 // Hooks may change the tree they are called from (add components, activate,
 // destroy at once); the walks re-check what they stand on after every call.
 
@@ -92,6 +94,8 @@ public:
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void OnDestroy() {}
+    // The application was sent to the background (true) or came back (false).
+    virtual void OnApplicationPause(bool /*pauseStatus*/) {}
     // Physics: this object's body began touching another (delivered after the step).
     virtual void OnContactBegin(const Collision2D&) {}
 
@@ -246,6 +250,8 @@ public:
     void RunUpdate();
     void RunLateUpdate();
     void FlushDestroyed();
+    // Every active component hears it, created or not yet started.
+    void SendApplicationPause(bool pauseStatus);
 
     // Internal: lifecycle plumbing used by GameObject and Component.
     void OnComponentAttached(Component* c);
