@@ -50,7 +50,7 @@ Text* Label(GameObject& parent, const char* name, std::string_view key, Vector2 
 }
 
 void Badge(GameObject& parent, Vector2 anchor, Vector2 pos, float height) {
-    RectTransform* rt = Node(parent, "adBadge", anchor, anchor, pos, {height * 1.6f, height});
+    RectTransform* rt = Node(parent, "adBadge", anchor, anchor, pos, {height * 2.6f, height});
     auto* image = rt->gameObject().AddComponent<Image>();
     image->color = BADGE;
     image->cornerRadius = height * 0.3f;
