@@ -1,7 +1,10 @@
 // The score, the banner requests and the end of the round on the running
 // stage, and whole rounds played by touches.
 
+#include <limits>
+
 #include "ads/ad_network_mng.h"
+#include "ads/ads_movie_mng.h"
 #include "core/consts.h"
 #include "core/save_mng.h"
 #include "platform/storage/prefs_store.h"
@@ -83,6 +86,8 @@ TEST_F(RoundEndTest, RoundCountersStopAtTheTopInsteadOfWrapping) {
     for (Case c : {Case{65534, 65535}, Case{65535, 65535}}) {
         SCOPED_TRACE(c.before);
         Start();
+        // The end dialog's interstitial would start the round counter again.
+        AdsMovieMng::Instance->ADS_INTERSTITIAL_INTERVAL_TIME = std::numeric_limits<float>::infinity();
         CommonDataMng::Instance->SetClearNum(c.before);
         CommonDataMng::Instance->SetClearStageNum(c.before);
         stage->GameOver();
