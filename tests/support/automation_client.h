@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,11 +22,18 @@ public:
     // `dataDir` empty: a fresh private one.
     bool Start(const std::vector<std::string>& args, const std::string& dataDir = "") {
         _dir = dataDir.empty() ? _own.path().string() : dataDir;
+        // The child inherits it (see adNetwork).
+        setenv("ORCHARD_AD_NETWORK", adNetwork.c_str(), 1);
         std::vector<std::string> all = {ORCHARD_BINARY, "--headless", "--automation", "--data-dir", _dir};
         all.insert(all.end(), args.begin(), args.end());
         return _process.Start(all);
     }
     const std::string& dataDir() const { return _dir; }
+
+    // The simulated ad network's settings for the next Start. By default no
+    // interstitial ever loads, so rounds played in a row meet no full-screen
+    // ad over the end dialog; the ads' own tests set "" (everything fills).
+    std::string adNetwork = "fail_load=interstitial";
 
     // Sends one raw line and returns its parsed answer.
     json AskLine(const std::string& line) {
