@@ -315,6 +315,14 @@ std::optional<std::string> Setting(const std::string& key) {
     return it->second;
 }
 
+void SetSetting(const std::string& key, const std::string& value) {
+    Config& c = TheConfig();
+    std::lock_guard lock(c.m);
+    ReadEnvironment(c);
+    c.values[key] = value;
+    c.settings = Settings::Parse(key + "=" + value, c.settings);
+}
+
 void SetRequestConfiguration(const RequestConfiguration& configuration) {
     Config& c = TheConfig();
     std::lock_guard lock(c.m);

@@ -57,6 +57,8 @@ Settings CurrentSettings();
 void SetSettings(const Settings& settings);
 // A setting by key from the same sources, e.g. "release" or "unit.Reward.Release".
 std::optional<std::string> Setting(const std::string& key);
+// Overrides one setting as if it came last in the environment (tests).
+void SetSetting(const std::string& key, const std::string& value);
 
 struct AdError {
     int code = 0;

@@ -85,7 +85,7 @@ void Build(GameObject& parent, int variant, Layout layout) {
             sky->cornerRadius = 0;
             for (int i = 0; i < 3; ++i) Fruit(o, look.fruits[i], i, {0, 0.5f}, {70.0f + i * 92, 0}, 96);
             Label(o, "adMessage", look.key, {0, 0}, {1, 1}, {70, 0}, {-420, -20}, 52);
-            Badge(o, {1, 0.5f}, {-70, 0}, 52);
+            Badge(o, {1, 0.5f}, {-100, 0}, 52);
             break;
         case Layout::Card:  // a big scene: pictures over the message
             sky->cornerRadius = 56;
