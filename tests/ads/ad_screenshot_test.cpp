@@ -1,6 +1,6 @@
 // The rewarded ad drawn by the real renderer over a plain backdrop: its
 // message, countdown and close button are on screen. With
-// ORCHARD_SCREENSHOT_DIR set the picture is kept there (the README's).
+// ORCHARD_SCREENSHOT_DIR set the picture is kept there (a check of the drawing alone).
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(AdScreenshot, RewardedAdShowsItsMessageCountdownAndCloseButton) {
     ASSERT_NE(digits, nullptr);
     EXPECT_EQ(digits->GetComponent<Text>()->text, "4");
 
-    std::filesystem::path file = out / "ads_rewarded.png";
+    std::filesystem::path file = out / "ads_rewarded_plain.png";
     ASSERT_TRUE(App::Screenshot(file.string()));
     EXPECT_GT(std::filesystem::file_size(file), 10000u) << "a picture with something in it";
     App::Shutdown();

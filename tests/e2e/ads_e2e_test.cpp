@@ -1,8 +1,9 @@
 // Ads in the running game through the automation channel, with the simulated
 // network's defaults (everything fills after 0.5 s): the interstitial at the
-// second round's end, the app-open ad on the return from the background.
+// second round's end, the app-open ad on the return from the background, and
+// the home screen's rewarded ad.
 // With ORCHARD_SCREENSHOT_DIR set the pictures are kept there (the README's
-// banner and interstitial come from this).
+// banner, interstitial and rewarded ad come from this).
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         game.adNetwork = "";  // the network's defaults: every ad fills
         ASSERT_TRUE(game.Start({"--seed", "5", "--now", NOW}));
-        game.Frames(FPS);  // the round has started and the first ads have loaded
+        game.Frames(FPS);  // the home screen is up and the first ads have loaded
     }
     void TearDown() override { EXPECT_EQ(game.Quit(), 0); }
 
@@ -48,6 +49,8 @@ protected:
 };
 
 TEST_F(AdsE2eTest, TwoRoundsMoreThan120SecondsApartBringAnInterstitialThatItsButtonCloses) {
+    game.StartRound();
+    game.Frames(FPS);
     EXPECT_TRUE(game.Active("BannerAdView")) << "the stage asks for the banner";
     Shot("ads_banner.png");
     ASSERT_GE(game.PlayOneRound(), 0) << "the round ends";
@@ -69,6 +72,13 @@ TEST_F(AdsE2eTest, TwoRoundsMoreThan120SecondsApartBringAnInterstitialThatItsBut
 }
 
 TEST_F(AdsE2eTest, BackgroundFor31SecondsAfterARoundStartedBringsAnAppOpenAd) {
+    game.Ask({{"cmd", "background"}});
+    game.Frames(FPS);
+    game.Ask({{"cmd", "foreground"}});
+    game.Frames(2);
+    EXPECT_FALSE(game.Active("AppOpenAdView")) << "no round started yet";
+
+    game.StartRound();
     auto a = game.Ask({{"cmd", "background"}});
     EXPECT_TRUE(a["ok"]) << a;
     EXPECT_TRUE(game.Active("PauseDialogMng")) << "the stage pauses itself on the way out";
@@ -90,6 +100,30 @@ TEST_F(AdsE2eTest, BackgroundFor31SecondsAfterARoundStartedBringsAnAppOpenAd) {
     game.Frames(2);
     EXPECT_FALSE(game.Active("AppOpenAdView"));
     EXPECT_TRUE(game.SeenInLog("OnApplicationPause DestroyBannerAd 1"));
+}
+
+TEST_F(AdsE2eTest, TheHomeScreensRewardButtonPaysOnlyOnceTheRewardedAdHasPlayed) {
+    // The home screen starts the network once it has been drawn; its first load takes a moment.
+    for (int i = 0; i < 4 * FPS && !game.SeenInLog("Rewarded ad loaded."); ++i) game.Frames(1);
+    ASSERT_TRUE(game.SeenInLog("Rewarded ad loaded."));
+    game.Click("buttonReward");
+    game.Frames(12);
+    game.Click("okCustomButton");
+    game.Frames(3);
+    ASSERT_TRUE(game.Active("RewardedAdView"));
+    Shot("ads_rewarded.png");
+    game.Frames(4 * FPS);
+    EXPECT_FALSE(game.SeenInLog("RewardCallBack start")) << "nothing before the countdown's end";
+    game.Frames(FPS + 6);
+    EXPECT_TRUE(game.SeenInLog("Rewarded ad granted a reward: 1"));
+    EXPECT_TRUE(game.SeenInLog("RewardCallBack start"));
+    game.Click("adCloseButton");
+    game.Frames(3);
+    EXPECT_FALSE(game.Active("RewardedAdView"));
+
+    // The next round starts with five change-piece uses.
+    game.StartRound();
+    EXPECT_EQ(game.Text("textChangeFruitsNum"), "5");
 }
 
 }  // namespace
