@@ -10,6 +10,7 @@ void StoreReviewMng::OnCreate() {
 }
 
 void StoreReviewMng::RequestReview() {
+    Debug::Log("StoreReviewMng RequestReview");
     StartTask(RequestReviewTask());
 }
 
