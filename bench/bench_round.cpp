@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -80,7 +81,10 @@ void BM_DrawnFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (effects && frame++ % kBurstEvery == 0 && !pile.empty()) {
             Fruits* f = pile[size_t(bursts) % pile.size()];
-            auto kind = bursts % 2 ? Consts::FruitsType::Watermelon : f->FruitsType();
+            // effects:2 keeps to kinds below the nudge, so only the bursts' own boxes redraw.
+            auto kind = bursts % 2 && state.range(0) == 1
+                            ? Consts::FruitsType::Watermelon
+                            : std::min(f->FruitsType(), Consts::FruitsType::Pineapple);
             auto* body = f->GetComponent<SpriteRenderer>();
             effect->Burst(f->transform().position(), f->FruitsType(), kind, body->bounds().extents.x,
                           StageDisplayMng::GetScore(kind));
@@ -122,7 +126,7 @@ void BM_Rounds(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawnFrame)->ArgName("effects")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnFrame)->ArgName("effects")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -163,6 +167,10 @@ int main(int argc, char** argv) {
             "ratio %.2f (target at most 1.5)\n",
             reporter.counters["BM_DrawnFrame/effects:1"]["live_effects"], effects->second, plain->second,
             effects->second / plain->second);
+    auto small = reporter.times.find("BM_DrawnFrame/effects:2");
+    if (plain != reporter.times.end() && small != reporter.times.end())
+        std::printf("the same without camera nudges (bursts of kinds below the Melon): %.1f us, ratio %.2f\n",
+                    small->second, small->second / plain->second);
     auto rounds = reporter.counters.find("BM_Rounds/iterations:8");
     if (rounds != reporter.counters.end())
         std::printf(

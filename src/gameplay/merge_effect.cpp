@@ -68,7 +68,10 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
         float angle = (float(i) + NextFloat() * 0.6f) / float(count) * 6.2832f;
         Vector2 dir{std::cos(angle), std::sin(angle)};
         o->transform.SetPosition({at.x + dir.x * radius * 0.8f, at.y + dir.y * radius * 0.8f, 0});
-        float scale = dotSize * (0.7f + NextFloat() * 0.6f);
+        // Three sizes only, kept for the dot's life: each drawn size is a
+        // texture of its own, so sizes that changed every frame would be
+        // rasterised anew every frame.
+        float scale = dotSize * (0.7f + 0.3f * float(i % 3));
         o->transform.SetLocalScale({scale, scale, 1});
         float speed = particleSpeed * (0.6f + NextFloat() * 0.6f) * std::sqrt(std::max(radius, 0.3f));
         _live.push_back({Ref<GameObject>(o),
@@ -136,9 +139,7 @@ void MergeEffect::Update() {
             b.velocity.y = b.velocity.y * std::pow(0.02f, dt) - 6 * dt;
             p.x += b.velocity.x * dt;
             p.y += b.velocity.y * dt;
-            float s = b.scale * (1 - t * t);
-            o->transform.SetLocalScale({s, s, 1});
-            if (r) r->color.a = 1 - t;
+            if (r) r->color.a = 1 - t * t;
         }
         o->transform.SetPosition(p);
         if (t >= 1) {

@@ -114,8 +114,10 @@ void DrawSprite(const Camera& cam, const SpriteRenderer& sr, Rect view) {
     Vector3 scale = t.lossyScale();
     float ppu = cam.orthographicSize > 0 ? view.height / (2 * cam.orthographicSize) : 0;
     Vector2 size = sr.sprite.size();
+    Vector2 px{std::abs(size.x * scale.x) * ppu, std::abs(size.y * scale.y) * ppu};
+    // A pop stretches the texture of the true size: rasterising the vector
+    // image at a new size every frame of it would cost far more.
     float pop = sr.drawScale > 0 ? sr.drawScale : 1;
-    Vector2 px{std::abs(size.x * scale.x) * ppu * pop, std::abs(size.y * scale.y) * ppu * pop};
     Vector2 center = cam.WorldToScreenPoint(t.position()).xy();
     float reach = std::hypot(px.x, px.y) / 2;
     if (center.x + reach < view.x || center.x - reach > view.xMax() || center.y + reach < view.y ||
@@ -126,6 +128,7 @@ void DrawSprite(const Camera& cam, const SpriteRenderer& sr, Rect view) {
         tex = SpriteCache::TextureFor(sr.sprite, px);
         if (!tex) return;
     }
+    if (pop != 1) px = {px.x * pop, px.y * pop};
     Gfx::DrawQuad(tex, center, px, t.rotation(), sr.color, sr.flipX != (scale.x < 0), scale.y < 0);
 }
 
