@@ -6,6 +6,7 @@
 #include "menu/dialog_templates.h"
 #include "menu/setting_dialog_templates.h"
 #include "online/game_end_dialog_template.h"
+#include "online/online_dialog_templates.h"
 #include "platform/ui/ui.h"
 #include "ui/back_key_mng.h"
 #include "ui/background_template.h"
@@ -69,6 +70,8 @@ UiScene BuildUiScene(const UiSceneConfig& config) {
     dialogs->stageGameEndDialogTemplate = MakeGameEndDialogTemplate();
     dialogs->settingDialogTemplate = MakeSettingDialogTemplate(config.webSiteHost);
     dialogs->languageDialogTemplate = MakeLanguageDialogTemplate();
+    dialogs->rankingDialogTemplate = MakeRankingDialogTemplate();
+    dialogs->defectReportDialogTemplate = MakeDefectReportDialogTemplate();
 
     ui.managers->AddComponent<BackKeyMng>();
 

@@ -8,9 +8,13 @@
 #include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
+#include "core/save_mng.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
+#include "online/check_utility.h"
+#include "online/request_data_mng.h"
+#include "online/score_share.h"
 #include "platform/scene/log.h"
 #include "ui/display_mng.h"
 
@@ -40,24 +44,60 @@ void GameEndDialogMng::InitDialog() {
         if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
     }
 
+    StartTask(GetTodayRank());
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ParticleGameClear();
 
     HookUpButton(closeCustomButton.get(), &GameEndDialogMng::OnClickCloseButton);
     HookUpButton(retryButton.get(), &GameEndDialogMng::OnClickRetryButton);
     HookUpButton(homeButton.get(), &GameEndDialogMng::OnClickHomeButton);
+    HookUpButton(snsButton.get(), &GameEndDialogMng::OnClickShareSnsButton);
 
     if (Text* label = textNowScore.get()) label->text = std::to_string(param.score);
     SetMyScoreRecord();
 }
 
-// Sending the record, and adopting the id the server hands out, come with the
-// ranking client; the best score shown is the one the stage has already raised.
+
+bool GameEndDialogMng::CheckNetwork() const {
+    return CheckUtility::CheckNetworkConnect();
+}
+
 Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
-    Text* label = textPersonalRecordScore.get();
-    if (label) label->text = NO_SCORE_TEXT;
-    if (param.score == 0) co_return;
+    if (Text* label = textPersonalRecordScore.get()) label->text = NO_SCORE_TEXT;
+    RequestDataMng* rdm = RequestDataMng::Instance.get();
+    if (param.score == 0 || !CheckNetwork() || !rdm) co_return;
+    co_await StartTask(rdm->SaveRecord(param.score));
+    Debug::Log("SaveRecordAndGetResultInfo 1");
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    rdm = RequestDataMng::Instance.get();
+    if (!data || !rdm) co_return;
+    // The save's flag is not consulted: after a failure this adopts 0, which holds no id.
+    if (data->User_Id() == 0) {
+        Debug::Log("SaveRecordAndGetResultInfo 2");
+        data->SetUserId(rdm->User_id());
+        SaveMng::Save(Consts::SAVE_USER_ID, rdm->User_id());
+        rdm->KeepSecretOf(data->User_Id());
+    }
+    if (Text* label = textPersonalRecordScore.get()) label->text = std::to_string(data->bestScore);
+}
+
+Task GameEndDialogMng::GetTodayRank() {
+    RequestDataMng* rdm = RequestDataMng::Instance.get();
     const CommonDataMng* data = CommonDataMng::Instance.get();
-    if (label && data) label->text = std::to_string(data->bestScore);
+    if (!CheckNetwork() || !rdm) co_return;
+    Debug::Log("[GetTodayRank]CommonDataMng.Instance.User_Id" + std::to_string(data ? data->User_Id() : 0));
+    co_await StartTask(rdm->GetTodayRank());
+    rdm = RequestDataMng::Instance.get();
+    if (!rdm) co_return;
+    if (rdm->RequetResultFlags().isSuccess_GetTodayRank) {
+        const RankToday& today = rdm->TodayRank();
+        if (today.todayMyDataCnt != 0) {
+            _shownRank = today.myRank;
+            std::string caption = textTranslationRank ? textTranslationRank->text : "";
+            if (Text* label = textScoreRank.get()) label->text = std::to_string(today.myRank) + caption;
+        }
+    } else {
+        Debug::Log("GetTodayRank is failed.");
+    }
 }
 
 void GameEndDialogMng::SetMyScoreRecord() {
@@ -96,6 +136,12 @@ void GameEndDialogMng::OnClickCloseButton() {
 void GameEndDialogMng::InterstitialActionCallBack() {
     if (BGMManager* bgm = BGMManager::Instance.get()) bgm->Play(Consts::BGM_MENU);
     if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
+}
+
+// The dialog stays open; the picture is taken without it (and its overlay).
+void GameEndDialogMng::OnClickShareSnsButton() {
+    if (IsClosing() || IsClosed()) return;
+    ScoreShare::Share(param.score, _shownRank, gameObject().parent() ? gameObject().parent() : &gameObject());
 }
 
 void GameEndDialogMng::OnClickRetryButtonCallBack() {

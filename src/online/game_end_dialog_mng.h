@@ -1,8 +1,8 @@
 #pragma once
-// Closes every round: the round's score, today's three best own scores and
-// the best score, with retry (the next round at once), home and close. The
-// ranking server's part (sending the score, today's rank, the player's id),
-// sharing and the interstitial come with the ranking client.
+// Closes every round: the round's score, today's three best own scores, the
+// best score and today's rank from the ranking server. It sends the score,
+// adopts the id the server hands out, brings the interstitial or the banner,
+// and offers retry, home, close and share.
 
 #include <any>
 
@@ -17,12 +17,19 @@ public:
     Ref<CustomButton> closeCustomButton;
     Ref<CanvasGroup> canvasGroup;  // the panel that the close animation shrinks
     Ref<Text> textNowScore;
+    Ref<Text> textScoreRank;
     Ref<Text> textPersonalRecordScore;
+    Ref<Text> textTotalPeople;  // nothing writes it
     Ref<Text> textScoreRank1;
     Ref<Text> textScoreRank2;
     Ref<Text> textScoreRank3;
+    Ref<Text> textTranslationPiece;
+    Ref<Text> textTranslationPeople;
+    Ref<Text> textTranslationRank;  // its current text follows the rank number
+    Ref<Text> textTranslationChallenge;
     Ref<CustomButton> retryButton;
     Ref<CustomButton> homeButton;
+    Ref<CustomButton> snsButton;
 
     GameEndDialogParam param;
 
@@ -34,6 +41,8 @@ public:
 
     void OnClickRetryButton();
     void OnClickHomeButton();
+    void OnClickShareSnsButton();
+    bool CheckNetwork() const;
 
 protected:
     // The close button; the overlay is not hooked up, so a tap beside the panel keeps it open.
@@ -41,10 +50,13 @@ protected:
 
 private:
     Task SaveRecordAndGetResultInfo();
+    Task GetTodayRank();
     void SetMyScoreRecord();
 
     // The interstitial closed: the music and the sound it held back.
     static void InterstitialActionCallBack();
+    uint32_t _shownRank = 0;  // today's rank once the server told it, for the share text
+
     static void OnClickRetryButtonCallBack();
     static void OnClickHomeButtonCallBack();
     static void OnClickCloseCallBack();

@@ -72,7 +72,7 @@ TemplateRef MakeGameEndDialogTemplate() {
         dialog->textScoreRank2 = PlaceRow(today->gameObject(), 2, GREY, -40);
         dialog->textScoreRank3 = PlaceRow(today->gameObject(), 3, Color::Hex(0xC98A5A), -150);
 
-        RectTransform* best = UiBuild::Rect(panel, "rowPersonalRecord", {W - 120, 100}, {0, -300});
+        RectTransform* best = UiBuild::Rect(panel, "rowPersonalRecord", {W - 120, 100}, {0, -270});
         Text* bestCaption = UiBuild::Label(best->gameObject(), "textCaptionBest", "GameEndBest", {400, 100},
                                            {-180, 0}, 50, INK);
         bestCaption->alignment = TextAnchor::MiddleLeft;
@@ -80,8 +80,22 @@ TemplateRef MakeGameEndDialogTemplate() {
         bestValue->alignment = TextAnchor::MiddleRight;
         dialog->textPersonalRecordScore = Ref<Text>(bestValue);
 
-        Vector2 size{640, 150};
-        dialog->retryButton = UiBuild::Button(panel, "retryButton", "Retry", GREEN, size, {0, -450});
-        dialog->homeButton = UiBuild::Button(panel, "homeButton", "Home", BLUE, size, {0, -620});
+        RectTransform* rank = UiBuild::Rect(panel, "rowScoreRank", {W - 120, 100}, {0, -370});
+        Text* rankCaption = UiBuild::Label(rank->gameObject(), "textCaptionRank", "GameEndTodayRank",
+                                           {400, 100}, {-180, 0}, 50, INK);
+        rankCaption->alignment = TextAnchor::MiddleLeft;
+        Text* rankValue = Value(rank->gameObject(), "textScoreRank", {300, 100}, {230, 0}, 64);
+        rankValue->alignment = TextAnchor::MiddleRight;
+        rankValue->color = ORANGE;
+        dialog->textScoreRank = Ref<Text>(rankValue);
+        // Read for its text only: the word that follows the rank number.
+        dialog->textTranslationRank = Ref<Text>(
+            UiBuild::Label(panel, "textTranslationRank", "RankUnit", {1, 1}, {0, -H}, 10, Color::Clear()));
+
+        Vector2 size{640, 140};
+        dialog->retryButton = UiBuild::Button(panel, "retryButton", "Retry", GREEN, size, {0, -500});
+        Vector2 half{310, 120};
+        dialog->homeButton = UiBuild::Button(panel, "homeButton", "Home", BLUE, half, {-165, -645});
+        dialog->snsButton = UiBuild::Button(panel, "snsButton", "Share", ORANGE, half, {165, -645});
     });
 }

@@ -39,13 +39,15 @@ void RequestDataMng::OnCreate() {
 }
 
 // ---- Public operations: the caller's frame tasks --------------------------
+// Addresses go into locals first: g++ 12 frees some temporaries of a co_await expression twice.
 
 Task RequestDataMng::InsertUser(std::string name) {
     Debug::Log("InsertUser start");
     _user_id = 0;
     _requetResultFlag.isSuccess_InsertUser = false;
     Form post = {{"name", name}};
-    co_await StartTask(PostInsertUser(_serverAddress + _php_insert_user, std::move(post)));
+    std::string url = _serverAddress + _php_insert_user;
+    co_await StartTask(PostInsertUser(url, std::move(post)));
 }
 
 Task RequestDataMng::UpdateUser(std::string name) {
@@ -53,7 +55,8 @@ Task RequestDataMng::UpdateUser(std::string name) {
     _requetResultFlag.isSuccess_UpdateUser = false;
     Form post = {{"id", Wire::ToDecimal(GlobalUserId())}, {"name", name}};
     AddSecret(post);
-    co_await StartTask(PostUpdateUser(_serverAddress + _php_update_user, std::move(post)));
+    std::string url = _serverAddress + _php_update_user;
+    co_await StartTask(PostUpdateUser(url, std::move(post)));
 }
 
 Task RequestDataMng::GetTodayRank() {
@@ -63,7 +66,8 @@ Task RequestDataMng::GetTodayRank() {
     _todayRank = {};
     Form post = {{"id", Wire::ToDecimal(GlobalUserId())}};
     AddSecret(post);
-    co_await StartTask(PostTodayRank(_serverAddress + _php_select_today_rank, std::move(post)));
+    std::string url = _serverAddress + _php_select_today_rank;
+    co_await StartTask(PostTodayRank(url, std::move(post)));
 }
 
 Task RequestDataMng::SaveRecord(uint32_t score) {
@@ -75,7 +79,8 @@ Task RequestDataMng::SaveRecord(uint32_t score) {
                  {"score", Wire::ToDecimal(score)},
                  {"clearNum", Wire::ToDecimal(data ? data->ClearNum() : 0)}};
     AddSecret(post);
-    co_await StartTask(PostSaveRecord(_serverAddress + _php_insert_record, std::move(post)));
+    std::string url = _serverAddress + _php_insert_record;
+    co_await StartTask(PostSaveRecord(url, std::move(post)));
 }
 
 Task RequestDataMng::GetRankDisplayInfo(Consts::Period period) {
@@ -86,7 +91,8 @@ Task RequestDataMng::GetRankDisplayInfo(Consts::Period period) {
     Form post = {{"id", Wire::ToDecimal(GlobalUserId())},
                  {"period", Wire::ToDecimal(_periodMappingDic.at(period))}};
     AddSecret(post);
-    co_await StartTask(PostRankDisplayInfo(_serverAddress + _php_select_rank_disp_info, std::move(post)));
+    std::string url = _serverAddress + _php_select_rank_disp_info;
+    co_await StartTask(PostRankDisplayInfo(url, std::move(post)));
 }
 
 Task RequestDataMng::SendReport(std::string text) {
@@ -94,7 +100,8 @@ Task RequestDataMng::SendReport(std::string text) {
     _requetResultFlag.isSuccess_SendReport = false;
     Form post = {{"id", Wire::ToDecimal(GlobalUserId())}, {"inputContent", text}};
     AddSecret(post);
-    co_await StartTask(PostReport(_serverAddress + _php_insert_report, std::move(post)));
+    std::string url = _serverAddress + _php_insert_report;
+    co_await StartTask(PostReport(url, std::move(post)));
 }
 
 // ---- Companions: the exchanges, run on this component ----------------------

@@ -115,6 +115,7 @@ TEST(LocaleTables, EveryLanguageHasExactlyTheEnglishEntries) {
         {"Avatars", {"fr", "nl"}},
         {"OK", {"de", "fi", "fr", "it", "ja", "nl", "no", "pl", "pt", "sv"}},
         {"Ranking", {"pl", "pt"}},
+        {".", {"de", "fi", "id", "no", "pl", "th", "tr", "vi"}},  // the ordinal mark after a rank
         {"Score", {"fr", "nl"}},
         {"Start", {"no"}},
         {"Vibration", {"de", "sv"}},

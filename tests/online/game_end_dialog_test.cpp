@@ -120,6 +120,9 @@ TEST_F(GameEndDialogTest, ShowsTheRoundTodaysBestThreeAndTheBestScore) {
         EXPECT_EQ(TextOf(dialog->textScoreRank1), r.today[0]);
         EXPECT_EQ(TextOf(dialog->textScoreRank2), r.today[1]);
         EXPECT_EQ(TextOf(dialog->textScoreRank3), r.today[2]);
+        // The best shows once the score's request has ended (here at once: its server refuses).
+        if (r.score > 0)
+            HeadlessGame::FramesUntil([&] { return TextOf(dialog->textPersonalRecordScore) != "-"; }, 60);
         EXPECT_EQ(TextOf(dialog->textPersonalRecordScore), r.best);
 
         if (r.score > 0) ++records;

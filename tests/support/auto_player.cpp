@@ -46,6 +46,9 @@ bool HeadlessGame::Init() {
     config.seed = 1;
     config.dataDir = gDataDir;
     config.echoLog = false;
+    // A closed loopback port: online features fail at once instead of reaching
+    // whatever happens to run on the default port of this machine.
+    config.server = {"http", "127.0.0.1", 9};
     gInitialised = App::Init(config);
     return gInitialised;
 }

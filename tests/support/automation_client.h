@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -25,6 +26,10 @@ public:
         // The child inherits it (see adNetwork).
         setenv("ORCHARD_AD_NETWORK", adNetwork.c_str(), 1);
         std::vector<std::string> all = {ORCHARD_BINARY, "--headless", "--automation", "--data-dir", _dir};
+        // Without a server of its own a test talks to a closed loopback port, never
+        // to whatever runs on the default one.
+        if (std::find(args.begin(), args.end(), "--server") == args.end())
+            all.insert(all.end(), {"--server", "http://127.0.0.1:9"});
         all.insert(all.end(), args.begin(), args.end());
         return _process.Start(all);
     }

@@ -1,0 +1,74 @@
+#include "online/score_share.h"
+
+#include <cstdio>
+
+#include "core/consts.h"
+#include "menu/message_dialog_mng.h"
+#include "platform/app/app.h"
+#include "platform/scene/datetime.h"
+#include "platform/scene/log.h"
+#include "platform/services/share.h"
+#include "platform/ui/localization.h"
+#include "ui/dialog_mng.h"
+
+namespace {
+
+constexpr std::string_view KEY_TEXT = "ShareText";
+constexpr std::string_view KEY_TEXT_NO_RANK = "ShareTextNoRank";
+constexpr std::string_view KEY_SAVED = "ShareSaved";
+constexpr std::string_view KEY_FAILED = "ShareFailed";
+
+// Replaces "{0}", "{1}" ... with the values: numbers and a path, never words.
+std::string Fill(std::string text, std::initializer_list<std::string> values) {
+    int i = 0;
+    for (const std::string& v : values) {
+        std::string mark = "{" + std::to_string(i++) + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + v.size()))
+            text.replace(at, mark.size(), v);
+    }
+    return text;
+}
+
+void ShowMessage(std::string_view key, const std::string& text) {
+    DialogMng* dialogs = DialogMng::Instance.get();
+    if (!dialogs) return;
+    GameObject* o = dialogs->GoTo(Consts::DialogType::Message, std::string(key));
+    auto* dialog = o ? o->GetComponentInChildren<MessageDialogMng>(true) : nullptr;
+    if (!dialog || !dialog->messageText) return;
+    if (auto* label = dialog->messageText->GetComponentInChildren<::Text>(true)) label->text = text;
+}
+
+}  // namespace
+
+namespace ScoreShare {
+
+std::string Text(uint32_t score, uint32_t rank) {
+    std::string table(Localization::DEFAULT_TABLE);
+    if (rank == 0) return Fill(Localization::GetString(table, KEY_TEXT_NO_RANK), {std::to_string(score)});
+    return Fill(Localization::GetString(table, KEY_TEXT), {std::to_string(score), std::to_string(rank)});
+}
+
+void Share(uint32_t score, uint32_t rank, GameObject* hide) {
+    bool copied = Share::SetClipboardText(Text(score, rank));
+    DateTime now = DateTime::Now();
+    char stem[40];
+    std::snprintf(stem, sizeof stem, "orchard-%04d%02d%02d-%02d%02d%02d", now.Year(), now.Month(), now.Day(),
+                  now.Hour(), now.Minute(), now.Second());
+    std::string path = Share::NewPicturePath(stem);
+    bool saved = false;
+    if (!path.empty()) {
+        bool wasActive = hide && hide->activeSelf();
+        if (wasActive) hide->SetActive(false);
+        saved = App::Screenshot(path);
+        if (wasActive) hide->SetActive(true);
+    }
+    std::string table(Localization::DEFAULT_TABLE);
+    if (saved && copied) {
+        ShowMessage(KEY_SAVED, Fill(Localization::GetString(table, KEY_SAVED), {path}));
+    } else {
+        Debug::LogError("Share: the picture or the text could not be shared");
+        ShowMessage(KEY_FAILED, Localization::GetString(table, KEY_FAILED));
+    }
+}
+
+}  // namespace ScoreShare

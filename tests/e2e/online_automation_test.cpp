@@ -1,0 +1,87 @@
+// The built game against its server through the automation channel: a real
+// orchard-rankd registers the first scored round and ranks the next; with
+// --offline nothing reaches a server; a server that never answers gives the
+// timeout after 5 s with its log line, and the game goes on.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/automation_client.h"
+#include "support/rankd_process.h"
+#include "support/tiny_http_server.h"
+
+namespace {
+
+// Runs frames until a log line has `part` or `seconds` of real time pass.
+bool UntilLog(AutomationClient& game, const std::string& part, double seconds) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        if (game.SeenInLog(part)) return true;
+        game.Frames(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return game.SeenInLog(part);
+}
+
+void Retry(AutomationClient& game) {
+    game.Click("retryButton");
+    game.Frames(12);
+}
+
+TEST(OnlineAutomationTest, TheFirstScoredRoundRegistersAndTheNextShowsTodaysRank) {
+    RankdProcess server;
+    ASSERT_TRUE(server.Start());
+    AutomationClient game;
+    ASSERT_TRUE(game.Start({"--seed", "11", "--server", server.url()}));
+    long first = game.PlayOneRound();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(UntilLog(game, "SaveRecordAndGetResultInfo 2", 8)) << "the id was not adopted";
+    EXPECT_TRUE(UntilLog(game, "GetTodayRank is failed.", 1)) << "no id when the round ended: no rank yet";
+    EXPECT_EQ(game.Text("textScoreRank"), "-");
+
+    Retry(game);
+    long second = game.PlayOneRound();
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(UntilLog(game, "PostTodayRank: {", 8));
+    game.Frames(2);
+    EXPECT_EQ(game.Text("textScoreRank"), "1.") << "the only player is first today";
+    for (int i = 0; i < 400 && game.Text("textPersonalRecordScore") == "-"; ++i) {
+        game.Frames(1);  // the save's answer may come after the rank's
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(game.Text("textPersonalRecordScore"), std::to_string(std::max(first, second)));
+    EXPECT_EQ(game.Quit(), 0);
+}
+
+TEST(OnlineAutomationTest, OfflineSendsNothing) {
+    TinyHttpServer server({200, "1", {}});
+    AutomationClient game;
+    ASSERT_TRUE(game.Start({"--seed", "11", "--server", server.url(), "--offline"}));
+    ASSERT_GT(game.PlayOneRound(), 0);
+    game.Frames(60);
+    EXPECT_EQ(game.Text("textPersonalRecordScore"), "-");
+    EXPECT_FALSE(game.SeenInLog("url :"));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(game.Quit(), 0);
+}
+
+TEST(OnlineAutomationTest, AStalledServerTimesOutAfterFiveSeconds) {
+    TinyHttpServer stalled({}, TinyHttpServer::Mode::Stall);
+    AutomationClient game;
+    ASSERT_TRUE(game.Start({"--seed", "11", "--server", stalled.url()}));
+    long score = game.PlayOneRound();
+    ASSERT_GT(score, 0);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(UntilLog(game, "Data request failed[1]: Operation timed out", 9));
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(waited, 3.5) << "the request gave up too early";
+    game.Frames(2);
+    EXPECT_EQ(game.Text("textPersonalRecordScore"), std::to_string(score))
+        << "the best shows after the failure";
+    EXPECT_TRUE(game.Active("retryButton")) << "the dialog never stopped answering";
+    EXPECT_EQ(game.Quit(), 0);
+}
+
+}  // namespace

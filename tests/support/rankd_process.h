@@ -1,0 +1,62 @@
+#pragma once
+// A real orchard-rankd on a free loopback port with its own SQLite file, for
+// tests of the game against its server. Header-only.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+class RankdProcess {
+public:
+    // False when the server did not answer within a few seconds.
+    bool Start() {
+        _port = FreePort();
+        if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
+                             "sqlite:" + _dir / "rank.db", "--rate-limit", "0"}))
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            if (Accepts(_port)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int port() const { return _port; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    const TempDir& dir() const { return _dir; }
+
+    static int FreePort() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        close(fd);
+        return ntohs(a.sin_port);
+    }
+
+private:
+    static bool Accepts(int port) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        return ok;
+    }
+
+    TempDir _dir{"orchard-rankd"};
+    Subprocess _process;
+    int _port = 0;
+};
