@@ -86,6 +86,11 @@ bool App::Init(const AppConfig& config) {
         setenv("SDL_RENDER_DRIVER", "software", 1);
     }
     Debug::SetEcho(gConfig.echoLog);
+    Debug::SetWholeLines(gConfig.logRecords);
+    std::string dataDir = gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir;
+    // The desktop's log lives in its data directory; headless runs are read through automation.
+    if (!gConfig.headless && !Debug::SetFile(dataDir + "/orchard.log"))
+        std::fprintf(stderr, "orchard: cannot write the log in %s\n", dataDir.c_str());
 
     // The desktop window picks its own size from the display when none is given.
     if (gConfig.headless && (gConfig.width <= 0 || gConfig.height <= 0))
@@ -101,7 +106,6 @@ bool App::Init(const AppConfig& config) {
     EventSystem::Reset();
     Physics2D::Reset();
 
-    std::string dataDir = gConfig.dataDir.empty() ? DefaultDataDir() : gConfig.dataDir;
     DrawPass::Install();
     Graphics::SetPlacementFile(gConfig.headless ? "" : dataDir + "/window-placement");
     if (!Graphics::Init(gConfig.headless, gConfig.width, gConfig.height)) {
@@ -237,6 +241,7 @@ void App::Shutdown() {
     Audio::Shutdown();
     Http::Shutdown();
     if (gGraphics) Graphics::Shutdown();
+    Debug::SetFile("");
     gGraphics = false;
     PrefsStore::SetCurrent(nullptr);
     gPrefs.reset();

@@ -23,9 +23,10 @@ struct AppConfig {
     std::optional<Rect> safeArea;  // pixels, origin bottom left
     std::optional<DateTime> now;   // wall clock at start (--now); runs on with the loop's clock
     std::string dataDir;           // empty: the user's XDG data directory
-    bool echoLog = true;           // debug log lines to stderr (Parse: desktop, or --log-stderr)
-    int frames = -1;               // >= 0: Run ends after this many frames (headless benchmarks)
-    bool help = false;             // --help: print USAGE and exit successfully
+    bool echoLog = true;           // debug log lines to stderr (Parse: only with --log-stderr)
+    bool logRecords = false;  // --log-records: long lines (saved records) whole in the file and on stderr
+    int frames = -1;          // >= 0: Run ends after this many frames (headless benchmarks)
+    bool help = false;        // --help: print USAGE and exit successfully
     ServerAddress server = DefaultServer();  // the ranking server; the client appends the script path
     bool offline = false;                    // --offline: the network counts as unreachable
     std::string webHost;                     // --web-host: the publisher's site; empty: the game's default

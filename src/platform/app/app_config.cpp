@@ -36,7 +36,7 @@ bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) 
 const char* const AppConfig::USAGE =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
     "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
-    "               [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST] [--help]";
+    "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST] [--help]";
 
 bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
     return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
@@ -63,6 +63,8 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
             out.automation = true;
         } else if (flag == "--log-stderr") {
             logStderr = true;
+        } else if (flag == "--log-records") {
+            out.logRecords = true;
         } else if (flag == "--seed") {
             if (!value(v)) return false;
             if (!ParseNumber(v, out.seed)) {
@@ -156,7 +158,8 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
         return false;
     }
     out.fixedClock = out.headless;
-    // Headless runs keep stderr quiet unless asked; the log stays readable through automation.
-    out.echoLog = !out.headless || logStderr;
+    // The terminal stays quiet unless asked: the desktop logs to a file in
+    // its data directory, headless runs through automation.
+    out.echoLog = logStderr;
     return true;
 }

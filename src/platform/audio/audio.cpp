@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -287,6 +288,51 @@ double AudioSource::time() const {
     return _playingLoop && length > 0 ? std::fmod(t, length) : t;
 }
 
+namespace {
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Drivers worth trying here, best first. Chosen before SDL probes them all
+// itself: ALSA opened on a machine without a sound card prints its errors to
+// the terminal. SDL_AUDIODRIVER, when set, is the only one tried.
+std::vector<std::string> CandidateDrivers() {
+    if (const char* forced = std::getenv("SDL_AUDIODRIVER"); forced && *forced) return {forced};
+    std::vector<std::string> out;
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    if (!runtime.empty() && Exists(runtime + "/pipewire-0")) out.push_back("pipewire");
+    if (std::getenv("PULSE_SERVER") || (!runtime.empty() && Exists(runtime + "/pulse/native")))
+        out.push_back("pulseaudio");
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    // "--- no soundcards ---" when there is none, " 0 [PCH ..." per card otherwise.
+    if (cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos &&
+        !first.empty())
+        out.push_back("alsa");
+    return out;
+}
+
+// Float mixing: the channels add up past 1.0 unclipped and the limiter
+// brings the sum back before the device sees it.
+constexpr int RATE = 44100, CHANNELS = 2;
+
+// The name of the driver whose device opened, or empty (nothing left open).
+std::string OpenDevice() {
+    for (const std::string& driver : CandidateDrivers()) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
+        Mix_Init(MIX_INIT_OGG);
+        if (Mix_OpenAudioDevice(RATE, AUDIO_F32SYS, CHANNELS, 1024, nullptr, 0) == 0) return driver;
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    return {};
+}
+
+}  // namespace
+
 namespace Audio {
 
 bool Init(bool headless) {
@@ -297,18 +343,9 @@ bool Init(bool headless) {
         Debug::Log("Audio: headless, no device");
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Debug::Log(std::string("Audio: no audio subsystem (") + SDL_GetError() + "); sounds run silent");
-        return false;
-    }
-    Mix_Init(MIX_INIT_OGG);
-    // Float mixing: the channels add up past 1.0 unclipped and the limiter
-    // brings the sum back before the device sees it.
-    constexpr int kRate = 44100, kChannels = 2;
-    if (Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, kChannels, 1024, nullptr, 0) != 0) {
-        Debug::Log(std::string("Audio: no device (") + Mix_GetError() + "); sounds run silent");
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::string driver = OpenDevice();
+    if (driver.empty()) {
+        Debug::Log("Audio: no sound device; sounds run silent");
         return false;
     }
     Uint16 format = 0;
@@ -317,8 +354,9 @@ bool Init(bool headless) {
     r.channelUsed.assign(size_t(Mix_AllocateChannels(MIN_CHANNELS)), false);
     Mix_SetPostMix(format == AUDIO_F32SYS ? &AudioRegistry::PostMix : nullptr, nullptr);
     r.device = true;
-    Debug::Log("Audio: device open, " + std::to_string(r.frequency) + " Hz, " + std::to_string(r.channels) +
-               " channels, " + std::to_string(r.channelUsed.size()) + " mixer channels");
+    Debug::Log("Audio: " + driver + " device open, " + std::to_string(r.frequency) + " Hz, " +
+               std::to_string(r.channels) + " channels, " + std::to_string(r.channelUsed.size()) +
+               " mixer channels");
     return true;
 }
 

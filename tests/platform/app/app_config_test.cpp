@@ -39,12 +39,14 @@ TEST(AppConfigTest, ParsesEveryFlag) {
     ASSERT_TRUE(ParseArgs({}, c, error));
     EXPECT_FALSE(c.headless);
     EXPECT_FALSE(c.fixedClock) << "the desktop runs on the real clock";
-    EXPECT_TRUE(c.echoLog);
+    EXPECT_FALSE(c.echoLog) << "the desktop logs to its file, not the terminal";
+    EXPECT_FALSE(c.logRecords);
     EXPECT_EQ(c.seed, 0u);
     EXPECT_FALSE(c.safeArea.has_value());
 
-    ASSERT_TRUE(ParseArgs({"--headless", "--log-stderr"}, c, error));
+    ASSERT_TRUE(ParseArgs({"--headless", "--log-stderr", "--log-records"}, c, error));
     EXPECT_TRUE(c.echoLog);
+    EXPECT_TRUE(c.logRecords);
     EXPECT_EQ(c.frames, -1) << "no --frames: no limit";
 
     ASSERT_TRUE(ParseArgs({"--frames", "0"}, c, error));
