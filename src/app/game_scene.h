@@ -4,3 +4,5 @@ void BuildGameScene();
 // A throwaway scene for engine checks: labelled circles falling onto a floor
 // and a button that changes a label.
 void BuildDemoScene();
+// The first picture of the window, shown while the game scene loads.
+void BuildSplashScene();

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", AppConfig::USAGE);
         return 0;
     }
+    if (!demo) App::SetSplash(BuildSplashScene);
     if (!App::Init(config)) return 1;
     int code = App::Run(demo ? BuildDemoScene : BuildGameScene);
     App::Shutdown();

@@ -50,6 +50,20 @@ std::unique_ptr<PrefsStore> gPrefs;
 SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
 bool gFirstFrameLogged = false;
+std::function<void()> gSplash;
+
+double MsSinceStart();
+
+void ShowSplash() {
+    gSplash();
+    RectTransform::LayoutAll();
+    Graphics::Render();
+    Scene::Get().Clear();
+    char line[96];
+    std::snprintf(line, sizeof line, "startup: first picture shown %.1f ms after process start",
+                  MsSinceStart());
+    Debug::Log(line);
+}
 
 uint64_t ClockSeed() {
     auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -59,6 +73,10 @@ uint64_t ClockSeed() {
 
 double SecondsSince(SteadyClock::time_point t) {
     return std::chrono::duration<double>(SteadyClock::now() - t).count();
+}
+
+double MsSinceStart() {
+    return SecondsSince(gProcessStart) * 1000.0;
 }
 
 void Pace() {
@@ -122,6 +140,8 @@ bool App::Init(const AppConfig& config) {
             Debug::LogError("--safe-area lies outside the " + std::to_string(Screen::width()) + "x" +
                             std::to_string(Screen::height()) + " window; the whole window is used");
     }
+
+    if (gSplash && !gConfig.headless) ShowSplash();
 
     Audio::Init(gConfig.headless);
 
@@ -246,6 +266,10 @@ void App::Shutdown() {
     PrefsStore::SetCurrent(nullptr);
     gPrefs.reset();
     gInitialised = false;
+}
+
+void App::SetSplash(std::function<void()> buildSplash) {
+    gSplash = std::move(buildSplash);
 }
 
 const AppConfig& App::config() {

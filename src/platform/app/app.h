@@ -52,6 +52,10 @@ public:
     // Video, audio, fonts, physics, preferences store. False when the display
     // cannot be opened (a message is logged).
     static bool Init(const AppConfig& config);
+    // A scene that a window shows as its first picture, drawn right after the
+    // display opens and removed before the rest (sound, saved data, the game
+    // scene) loads behind it. Set before Init; headless runs skip it.
+    static void SetSplash(std::function<void()> buildSplash);
     static void Frame();
     // The frame's game phases alone (no window events, no drawing, no pacing):
     // what tests and benchmarks drive without a display.

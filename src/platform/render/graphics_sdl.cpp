@@ -107,6 +107,13 @@ bool OpenHeadless(int w, int h) {
 }
 
 bool OpenWindow(int w, int h) {
+    // SDL's software renderer into the window's own shared-memory framebuffer
+    // unless SDL_RENDER_DRIVER asks for another: with damage tracking it draws
+    // little per frame, and it opens at once, where a GL context (often a
+    // software one on machines without a GPU) takes a few hundred
+    // milliseconds before the first picture.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Debug::LogError(std::string("The display could not be opened: ") + SDL_GetError());
         return false;
