@@ -59,9 +59,11 @@ void ShowSplash() {
     RectTransform::LayoutAll();
     Graphics::Render();
     Scene::Get().Clear();
-    char line[96];
-    std::snprintf(line, sizeof line, "startup: first picture shown %.1f ms after process start",
-                  MsSinceStart());
+    // The monotonic clock's reading lets a launcher measure from its own exec.
+    char line[128];
+    std::snprintf(
+        line, sizeof line, "startup: first picture shown %.1f ms after process start (monotonic %.4f s)",
+        MsSinceStart(), std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count());
     Debug::Log(line);
 }
 
