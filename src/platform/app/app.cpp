@@ -182,9 +182,10 @@ void App::Frame() {
 
     if (!gFirstFrameLogged) {
         gFirstFrameLogged = true;
-        char line[96];
-        std::snprintf(line, sizeof line, "startup: first frame done %.1f ms after process start",
-                      SecondsSince(gProcessStart) * 1000.0);
+        char line[128];
+        std::snprintf(
+            line, sizeof line, "startup: first frame done %.1f ms after process start (monotonic %.4f s)",
+            MsSinceStart(), std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count());
         Debug::Log(line);
     }
     if (!gConfig.fixedClock) Pace();

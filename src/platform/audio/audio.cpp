@@ -1,4 +1,5 @@
 #include "platform/audio/audio.h"
+#include "platform/scene/assets.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -73,7 +74,7 @@ struct AudioRegistry {
 namespace {
 
 std::string AssetDir() {
-    return ORCHARD_ASSET_DIR;
+    return Assets::Dir();
 }
 
 uint32_t ReadLe32(const unsigned char* p) {

@@ -1,4 +1,5 @@
 #include "platform/render/sprite.h"
+#include "platform/scene/assets.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -51,7 +52,7 @@ std::map<std::string, std::weak_ptr<ImageSource>> gSources;
 
 std::string AssetPath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
-    return std::string(ORCHARD_ASSET_DIR) + "/" + path;
+    return Assets::Path(path);
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {

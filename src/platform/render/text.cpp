@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/render/text_internal.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/log.h"
 
 namespace {
@@ -45,9 +46,8 @@ const char* FileName(Family f, bool bold) {
 std::string FindFile(const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const std::string& dir :
-         {std::string(ORCHARD_ASSET_DIR) + "/fonts", std::string("/usr/share/fonts/truetype/noto"),
-          std::string("/usr/share/fonts/opentype/noto")}) {
+    for (const std::string& dir : {Assets::Path("fonts"), std::string("/usr/share/fonts/truetype/noto"),
+                                   std::string("/usr/share/fonts/opentype/noto")}) {
         fs::path p = fs::path(dir) / name;
         if (fs::exists(p, ec)) return p.string();
     }

@@ -1,4 +1,5 @@
 #include "platform/ui/localization.h"
+#include "platform/scene/assets.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,7 @@ const TableSet& Tables(const std::string& code) {
     LocaleState& s = State();
     auto it = s.locales.find(code);
     if (it != s.locales.end()) return it->second;
-    std::filesystem::path path = std::filesystem::path(ORCHARD_ASSET_DIR) / "locale" / (code + ".json");
+    std::filesystem::path path = std::filesystem::path(Assets::Dir()) / "locale" / (code + ".json");
     std::ifstream in(path, std::ios::binary);
     TableSet tables;
     if (in) {

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""The game in a real window under Xvfb, driven like a player with xdotool.
+
+Drops a piece with the mouse and checks it lands under the release point,
+makes the window landscape and checks the play area is letterboxed, closes
+the window and checks a clean exit with the saves written.
+
+usage: window_test.py ORCHARD_BINARY     (exit 0 pass, 1 fail, 77 skip)
+"""
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+W, H = 360, 880  # the window's play area; canvas scale 1/3 of the reference
+
+
+def fail(msg):
+    print("FAIL: " + msg, flush=True)
+    sys.exit(1)
+
+
+def wait_for(what, test, timeout=30.0, step=0.2):
+    # Loaded CI machines are slow: poll instead of sleeping a fixed time.
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = test()
+        if value:
+            return value
+        time.sleep(step)
+    fail("timed out waiting for " + what)
+
+
+class Shot:
+    """The screen as RGB bytes, read through ImageMagick."""
+
+    def __init__(self, env, path):
+        subprocess.run(["import", "-window", "root", path], env=env, check=True)
+        self.w, self.h = map(int, subprocess.run(["identify", "-format", "%w %h", path], env=env, check=True,
+                                                 capture_output=True, text=True).stdout.split())
+        self.rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], env=env, check=True,
+                                  capture_output=True).stdout
+
+    def at(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+
+def close(a, b, tol=10):
+    return all(abs(p - q) <= tol for p, q in zip(a, b))
+
+
+def send_close(display, window):
+    """WM_DELETE_WINDOW, as a window manager's close button sends it."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    d = x11.XOpenDisplay(display.encode())
+    if not d:
+        fail("cannot open the display to close the window")
+    ev = Event()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x11.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x11.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    ev.xclient.data[1] = 0  # CurrentTime
+    x11.XSendEvent(d, window, 0, 0, ctypes.byref(ev))
+    x11.XFlush(d)
+    x11.XCloseDisplay(d)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(sys.argv[1])
+    for tool in ("Xvfb", "xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print("SKIP: %s is not installed (tools/deps.sh installs it)" % tool)
+            return SKIP
+
+    work = tempfile.mkdtemp(prefix="orchard-window-")
+    data = os.path.join(work, "data")
+    xvfb = None
+    game = None
+    try:
+        # A display of our own: a free number, tried until one starts.
+        display = None
+        for attempt in range(20):
+            number = 100 + (os.getpid() * 7 + attempt * 13) % 800
+            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            probe = dict(os.environ, DISPLAY=":%d" % number)
+            end = time.monotonic() + 15
+            while time.monotonic() < end and xvfb.poll() is None:
+                if subprocess.run(["xdotool", "getdisplaygeometry"], env=probe, capture_output=True).returncode == 0:
+                    display = ":%d" % number
+                    break
+                time.sleep(0.2)
+            if display:
+                break
+            xvfb.kill()
+            xvfb.wait()
+            xvfb = None
+        if not display:
+            print("SKIP: Xvfb did not start")
+            return SKIP
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        game = subprocess.Popen([binary, "--seed", "7", "--size", "%dx%d" % (W, H), "--data-dir", data],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        log = os.path.join(data, "orchard.log")
+        wait_for("the first frame", lambda: os.path.exists(log) and "first frame done" in open(log).read(), 60)
+
+        def xdo(*args, check=True):
+            return subprocess.run(["xdotool"] + list(args), env=env, check=check, capture_output=True,
+                                  text=True).stdout
+
+        def search():
+            if game.poll() is not None:
+                fail("the game ended early: %s" % game.stdout.read().decode(errors="replace")[-2000:])
+            return xdo("search", "--name", "Orchard", check=False).split()
+
+        found = wait_for("the window", search)
+        window = int(found[0])
+
+        def origin():
+            out = xdo("getwindowgeometry", "--shell", str(window))
+            g = dict(line.split("=") for line in out.split())
+            return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+        ox, oy, ww, wh = origin()
+        if (ww, wh) != (W, H):
+            fail("window is %dx%d, not %dx%d" % (ww, wh, W, H))
+        time.sleep(1.0)  # let the hanging piece settle under the catcher
+        before = Shot(env, os.path.join(work, "before.png"))
+
+        # Press over the box, drag right in small steps, release.
+        y = oy + 450
+        start_x, release_x = ox + 180, ox + 290
+        xdo("mousemove", str(start_x), str(y))
+        xdo("mousedown", "1")
+        for x in range(start_x, release_x + 1, 10):
+            xdo("mousemove", str(x), str(y))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        xdo("mouseup", "1")
+
+        # The piece falls onto the floor: the floor strip changes around the release x only.
+        # (the smallest piece is about 26 pixels across here and rests just above the floor's top, H - 20)
+        floor_top, floor_bottom = oy + H - 300, oy + H - 21
+
+        def landed():
+            shot = Shot(env, os.path.join(work, "after.png"))
+            xs = [x for x in range(ox, ox + W, 2) for yy in range(floor_top, floor_bottom, 3)
+                  if not close(shot.at(x, yy), before.at(x, yy), 40)]
+            if len(xs) < 25:
+                return None
+            return sum(xs) / len(xs)
+
+        centre = wait_for("the dropped piece on the floor", landed, 30, 0.5)
+        if abs(centre - release_x) > 45:
+            fail("the piece landed at x %.0f, released at %d" % (centre - ox, release_x - ox))
+        print("piece landed at x %.0f (released at %d)" % (centre - ox, release_x - ox))
+
+        # Landscape: the play area keeps its shape in the middle, bars continue the backdrop.
+        LW, LH = 1000, 500
+        xdo("windowsize", str(window), str(LW), str(LH))
+        wait_for("the landscape size", lambda: origin()[2:] == (LW, LH), 20)
+        ox, oy, _, _ = origin()
+        pw = round(LH * W / H)
+        px = (LW - pw) // 2
+
+        def letterboxed():
+            shot = Shot(env, os.path.join(work, "landscape.png"))
+            for yy in range(oy + 20, oy + LH - 20, 40):
+                bar = shot.at(ox + 5, yy)
+                if bar == (0, 0, 0) or not close(bar, shot.at(ox + px - 3, yy), 6):
+                    return None  # not redrawn yet, or a bar that is not one colour across
+                if not close(bar, shot.at(ox + px, yy), 30):
+                    return None  # the bar does not continue the play area's edge
+            return shot
+
+        shot = wait_for("a letterboxed landscape window", letterboxed, 20, 0.5)
+        orange = [x for x in range(ox, ox + LW) for yy in range(oy, oy + LH // 4, 3)
+                  if close(shot.at(x, yy), (0xF4, 0xA3, 0x40), 30)]
+        if not orange or min(orange) < ox + px or max(orange) >= ox + px + pw:
+            fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
+        print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
+
+        send_close(display, window)
+        try:
+            code = game.wait(30)
+        except subprocess.TimeoutExpired:
+            fail("the game did not exit after its window was closed")
+        if code != 0:
+            fail("exit code %d" % code)
+        placement = open(os.path.join(data, "window-placement")).read().split()
+        if placement[2:4] != [str(LW), str(LH)]:
+            fail("window placement saved as %s" % placement)
+        if os.path.getsize(os.path.join(data, "prefs.sqlite3")) == 0:
+            fail("no saved data")
+        print("closed: exit 0, placement %s and the saves written" % " ".join(placement))
+        print("1 passed, 0 failed")
+        return 0
+    finally:
+        if game and game.poll() is None:
+            game.kill()
+            game.wait()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+        if not os.environ.get("ORCHARD_KEEP_SHOTS"):
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("shots kept in " + work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Figures of the game in a real window under Xvfb (no GPU).
+
+  launch    time from exec to the first picture and to the first game frame (median of 5 launches)
+  idle      CPU of the game over 20 s on a still screen, in % of one core
+  memory    peak resident memory over MINUTES of automatic play (mouse drops, retry after each round)
+
+usage: tools/window_metrics.py [--minutes N] [--only launch|idle|memory] [BINARY]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+W, H = 360, 880
+
+
+def start_xvfb():
+    for attempt in range(20):
+        number = 100 + (os.getpid() * 7 + attempt * 13) % 800
+        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=":%d" % number, SDL_AUDIODRIVER="dummy")
+        end = time.monotonic() + 15
+        while time.monotonic() < end and xvfb.poll() is None:
+            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True).returncode == 0:
+                return xvfb, env
+            time.sleep(0.2)
+        xvfb.kill()
+        xvfb.wait()
+    sys.exit("Xvfb did not start")
+
+
+def launch(binary, env, data, extra=()):
+    t0 = time.monotonic()
+    game = subprocess.Popen([binary, "--seed", "11", "--size", "%dx%d" % (W, H), "--data-dir", data] + list(extra),
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return game, t0
+
+
+def read_log(data):
+    try:
+        return open(os.path.join(data, "orchard.log"), encoding="utf-8", errors="replace").read()
+    except FileNotFoundError:
+        return ""
+
+
+def wait_line(data, pattern, timeout=60):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        m = re.search(pattern, read_log(data))
+        if m:
+            return m
+        time.sleep(0.02)
+    sys.exit("no log line matching " + pattern)
+
+
+def stop(game):
+    game.terminate()  # SDL turns SIGTERM into a quit
+    try:
+        game.wait(20)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        game.wait()
+
+
+def cpu_seconds(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure_launch(binary, env, work):
+    picture, frame = [], []
+    for i in range(5):
+        data = os.path.join(work, "launch%d" % i)
+        game, t0 = launch(binary, env, data)
+        p = wait_line(data, r"first picture shown [0-9.]+ ms after process start \(monotonic ([0-9.]+) s\)")
+        f = wait_line(data, r"first frame done [0-9.]+ ms after process start \(monotonic ([0-9.]+) s\)")
+        picture.append((float(p.group(1)) - t0) * 1000)
+        frame.append((float(f.group(1)) - t0) * 1000)
+        stop(game)
+    print("launch to first picture (backdrop and title): median %.0f ms (%s)"
+          % (statistics.median(picture), ", ".join("%.0f" % v for v in picture)))
+    print("launch to first game frame: median %.0f ms (%s)"
+          % (statistics.median(frame), ", ".join("%.0f" % v for v in frame)))
+
+
+def measure_idle(binary, env, work):
+    data = os.path.join(work, "idle")
+    game, _ = launch(binary, env, data)
+    wait_line(data, r"first frame done")
+    time.sleep(5)
+    c0, t0 = cpu_seconds(game.pid), time.monotonic()
+    time.sleep(20)
+    c1, t1 = cpu_seconds(game.pid), time.monotonic()
+    print("idle on a still screen: %.1f%% of one core over %.0f s" % (100 * (c1 - c0) / (t1 - t0), t1 - t0))
+    stop(game)
+
+
+def retry_point(binary, work):
+    """The retry button's window point, from a headless round played to its end."""
+    data = os.path.join(work, "probe")
+    import json
+    p = subprocess.Popen([binary, "--automation", "--seed", "11", "--size", "%dx%d" % (W, H), "--data-dir", data],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def ask(cmd):
+        p.stdin.write(json.dumps(cmd) + "\n")
+        p.stdin.flush()
+        return json.loads(p.stdout.readline())
+
+    ask({"cmd": "frames", "n": 3})
+    y = ask({"cmd": "get", "name": "DinosaurRotation"})["screen_y"]
+    for drop in range(600):
+        x = 20 + (drop * 97) % (W - 40)
+        for phase, px in (("down", W / 2), ("move", x), ("up", x)):
+            ask({"cmd": "touch", "phase": phase, "x": px, "y": y})
+            ask({"cmd": "frames", "n": 2})
+        ask({"cmd": "frames", "n": 40})
+        if ask({"cmd": "get", "name": "GameEndDialogMng"}).get("active"):
+            break
+    ask({"cmd": "frames", "n": 30})
+    b = ask({"cmd": "get", "name": "retryButton"})
+    ask({"cmd": "quit"})
+    p.wait()
+    return b["screen_x"], H - b["screen_y"], y
+
+
+def measure_memory(binary, env, work, minutes):
+    rx, ry, touch_y = retry_point(binary, work)
+    data = os.path.join(work, "memory")
+    game, _ = launch(binary, env, data)
+    wait_line(data, r"first frame done")
+
+    def xdo(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=env, capture_output=True)
+
+    out = subprocess.run(["xdotool", "search", "--name", "Orchard"], env=env, capture_output=True, text=True).stdout
+    window = out.split()[0]
+    g = dict(l.split("=") for l in subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                                                  capture_output=True, text=True).stdout.split())
+    ox, oy = int(g["X"]), int(g["Y"])
+    rng = random.Random(5)
+    end = time.monotonic() + minutes * 60
+    drops = 0
+    peak_rss = 0
+    while time.monotonic() < end and game.poll() is None:
+        x = rng.randint(30, W - 30)
+        xdo("mousemove", ox + W // 2, oy + H - int(touch_y), "mousedown", 1)
+        xdo("mousemove", ox + x, oy + H - int(touch_y))
+        time.sleep(0.1)
+        xdo("mouseup", 1)
+        drops += 1
+        time.sleep(1.0)
+        if drops % 8 == 0:  # on the retry button when a round has ended, a drop otherwise
+            xdo("mousemove", ox + int(rx), oy + int(ry), "click", 1)
+        status = open("/proc/%d/status" % game.pid).read()
+        peak_rss = max(peak_rss, int(re.search(r"VmRSS:\s+(\d+)", status).group(1)))
+    status = open("/proc/%d/status" % game.pid).read()
+    hwm = int(re.search(r"VmHWM:\s+(\d+)", status).group(1))
+    rounds = read_log(data).count("GameEndDialog") or "?"
+    print("peak memory over %.0f min of play in a window (%d drops): VmHWM %.1f MB (sampled RSS peak %.1f MB)"
+          % (minutes, drops, hwm / 1024, peak_rss / 1024))
+    stop(game)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "build", "orchard"))
+    ap.add_argument("--minutes", type=float, default=10)
+    ap.add_argument("--only", choices=["launch", "idle", "memory"])
+    a = ap.parse_args()
+    binary = os.path.abspath(a.binary)
+    xvfb, env = start_xvfb()
+    work = tempfile.mkdtemp(prefix="orchard-metrics-")
+    try:
+        if a.only in (None, "launch"):
+            measure_launch(binary, env, work)
+        if a.only in (None, "idle"):
+            measure_idle(binary, env, work)
+        if a.only in (None, "memory"):
+            measure_memory(binary, env, work, a.minutes)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
