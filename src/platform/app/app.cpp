@@ -58,6 +58,7 @@ void ShowSplash() {
     gSplash();
     RectTransform::LayoutAll();
     Graphics::Render();
+    Graphics::PresentWhenMapped(200);
     Scene::Get().Clear();
     // The monotonic clock's reading lets a launcher measure from its own exec.
     char line[128];

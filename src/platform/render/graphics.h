@@ -28,6 +28,9 @@ void WaitWhileHidden();
 // Draws cameras (world sprites), then canvases, redrawing only what changed
 // since the last frame, and presents when anything did.
 void Render();
+// Presents the last drawn frame again once the window is mapped (at most
+// `timeoutMs` of waiting): the first picture must not go to an unmapped window.
+void PresentWhenMapped(int timeoutMs);
 // The next Render draws the whole scene again (the backdrop stays cached).
 void Invalidate();
 struct FrameStats {

@@ -300,6 +300,18 @@ void WaitWhileHidden() {
     while (!g.visible && !Application::quitRequested() && SDL_WaitEvent(&e)) Backend::Handle(e);
 }
 
+void PresentWhenMapped(int timeoutMs) {
+    if (!g.open || !g.window || !g.frame) return;
+    // A picture put into a window the X server has not mapped yet is lost:
+    // wait for the window to be shown (its first expose), then present again.
+    Uint32 end = SDL_GetTicks() + Uint32(timeoutMs);
+    g.needPresent = false;
+    SDL_Event e;
+    while (!g.needPresent && !Application::quitRequested() && SDL_GetTicks() < end)
+        if (SDL_WaitEventTimeout(&e, 10)) Backend::Handle(e);
+    Present();
+}
+
 void SetFramePasses(FramePasses passes) {
     gPasses = passes;
 }
