@@ -106,7 +106,7 @@ def measure_idle(binary, env, work):
 
 
 def retry_point(binary, work):
-    """The retry button's window point, from a headless round played to its end."""
+    """Window points of the retry button, the touch area and the start button, from a headless round played to its end."""
     data = os.path.join(work, "probe")
     import json
     p = subprocess.Popen([binary, "--automation", "--seed", "11", "--size", "%dx%d" % (W, H), "--data-dir", data],
@@ -118,6 +118,8 @@ def retry_point(binary, work):
         return json.loads(p.stdout.readline())
 
     ask({"cmd": "frames", "n": 3})
+    start = ask({"cmd": "click", "name": "buttonHomeStart"})
+    ask({"cmd": "frames", "n": 10})
     y = ask({"cmd": "get", "name": "DinosaurRotation"})["screen_y"]
     for drop in range(600):
         x = 20 + (drop * 97) % (W - 40)
@@ -131,11 +133,11 @@ def retry_point(binary, work):
     b = ask({"cmd": "get", "name": "retryButton"})
     ask({"cmd": "quit"})
     p.wait()
-    return b["screen_x"], H - b["screen_y"], y
+    return b["screen_x"], H - b["screen_y"], y, start["x"], H - start["y"]
 
 
 def measure_memory(binary, env, work, minutes):
-    rx, ry, touch_y = retry_point(binary, work)
+    rx, ry, touch_y, sx, sy = retry_point(binary, work)
     data = os.path.join(work, "memory")
     game, _ = launch(binary, env, data)
     wait_line(data, r"first frame done")
@@ -148,6 +150,8 @@ def measure_memory(binary, env, work, minutes):
     g = dict(l.split("=") for l in subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
                                                   capture_output=True, text=True).stdout.split())
     ox, oy = int(g["X"]), int(g["Y"])
+    xdo("mousemove", ox + int(sx), oy + int(sy), "click", 1)  # the home screen's start button
+    time.sleep(2)
     rng = random.Random(5)
     end = time.monotonic() + minutes * 60
     drops = 0

@@ -2,7 +2,7 @@
 """The game in a real window under Xvfb, driven like a player with xdotool.
 
 Drops a piece with the mouse and checks it lands under the release point,
-makes the window landscape and checks the play area is letterboxed, closes
+starts a round from the home screen, makes the window landscape and checks the play area is letterboxed, closes
 the window and checks a clean exit with the saves written.
 
 usage: window_test.py ORCHARD_BINARY     (exit 0 pass, 1 fail, 77 skip)
@@ -52,6 +52,19 @@ class Shot:
 
 def close(a, b, tol=10):
     return all(abs(p - q) <= tol for p, q in zip(a, b))
+
+
+PAUSE = (0xF4, 0xA3, 0x40)  # the stage's pause button
+START = (0x5D, 0xBB, 0x63)  # the home screen's start button
+
+
+def start_button(shot, ox, oy):
+    """The centre of the largest green area in the lower half of the window, or None."""
+    pts = [(x, y) for x in range(ox, ox + W, 3) for y in range(oy + H // 2, oy + H, 3)
+           if close(shot.at(x, y), START, 12)]
+    if len(pts) < 50:
+        return None
+    return sum(p[0] for p in pts) // len(pts), sum(p[1] for p in pts) // len(pts)
 
 
 def send_close(display, window):
@@ -153,6 +166,18 @@ def main():
         ox, oy, ww, wh = origin()
         if (ww, wh) != (W, H):
             fail("window is %dx%d, not %dx%d" % (ww, wh, W, H))
+        # The home screen first: press its green start button.
+        home = wait_for("the home screen", lambda: start_button(Shot(env, os.path.join(work, "home.png")), ox, oy), 30,
+                        0.5)
+        xdo("mousemove", str(home[0]), str(home[1]))
+        xdo("click", "1")
+        # The stage is up when its orange pause button shows in the top right.
+        def stage_shown():
+            shot = Shot(env, os.path.join(work, "stage.png"))
+            return any(close(shot.at(x, yy), PAUSE, 30) for x in range(ox + W * 3 // 4, ox + W, 2)
+                       for yy in range(oy, oy + H // 6, 2))
+
+        wait_for("the stage", stage_shown, 30, 0.5)
         time.sleep(1.0)  # let the hanging piece settle under the catcher
         before = Shot(env, os.path.join(work, "before.png"))
 
@@ -204,7 +229,7 @@ def main():
 
         shot = wait_for("a letterboxed landscape window", letterboxed, 20, 0.5)
         orange = [x for x in range(ox, ox + LW) for yy in range(oy, oy + LH // 4, 3)
-                  if close(shot.at(x, yy), (0xF4, 0xA3, 0x40), 30)]
+                  if close(shot.at(x, yy), PAUSE, 30)]
         if not orange or min(orange) < ox + px or max(orange) >= ox + px + pw:
             fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
         print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
