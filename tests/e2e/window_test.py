@@ -219,7 +219,8 @@ def main():
 
         def letterboxed():
             shot = Shot(env, os.path.join(work, "landscape.png"))
-            for yy in range(oy + 20, oy + LH - 20, 40):
+            # (below the banner band at the top, which is drawn over the play area only)
+            for yy in range(oy + LH // 5, oy + LH - 20, 40):
                 bar = shot.at(ox + 5, yy)
                 if bar == (0, 0, 0) or not close(bar, shot.at(ox + px - 3, yy), 6):
                     return None  # not redrawn yet, or a bar that is not one colour across
