@@ -204,6 +204,10 @@ void App::Tick(double unscaledDt) {
     Time::ApplyTimeScale();
     Physics2D::Simulate(Time::deltaTime());
     AdNetwork::MainLoopTick(Time::realtimeSinceStartup());
+    // On a fixed clock the network's events due by now have run on its thread
+    // before the frame goes on, so a headless run repeats however busy the
+    // machine is.
+    if (gConfig.fixedClock) AdNetwork::WaitIdle();
     scene.RunFirstFrames();
     scene.RunUpdate();
     // Answers that arrived since the last frame complete before the tasks waiting for them run.
