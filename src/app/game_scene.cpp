@@ -2,6 +2,7 @@
 
 #include "ads/ad_network_mng.h"
 #include "ads/ads_movie_mng.h"
+#include "ads/share_controller.h"
 #include "ads/store_review_mng.h"
 #include "app/ui_scene.h"
 #include "core/common_data_mng.h"
@@ -13,6 +14,7 @@
 #include "menu/menu_display_layout.h"
 #include "menu/menu_display_mng.h"
 #include "online/request_data_mng.h"
+#include "online/score_share.h"
 #include "platform/app/app.h"
 #include "platform/render/render.h"
 #include "platform/services/main_thread_dispatcher.h"
@@ -41,6 +43,7 @@ void BuildGameScene() {
     ads->AddComponent<StoreReviewMng>();
 
     scene.CreateObject("RequestDataMng")->AddComponent<RequestDataMng>();
+    ShareController::shareSheet = ScoreShare::Sheet;
 
     UiSceneConfig config;
     config.stageTemplate = MakeStageTemplate(field->gameObject().FindChild("gameOverLine"));

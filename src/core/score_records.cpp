@@ -88,7 +88,7 @@ uint32_t ScoreRecords::Best(const ScoreRecordDic& map) {
     return best;
 }
 
-void ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now) {
+uint32_t ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now) {
     uint32_t storedBest = SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0));
     // The stored form keeps no freed slots, so the map in memory stays the one
     // built on while nobody else has written: the next entry then takes the
@@ -96,9 +96,11 @@ void ScoreRecords::KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t 
     if (auto stored = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST); !(stored == map))
         map = std::move(stored);
     bestScore = std::max({storedBest, Best(map), bestScore});
-    if (score == 0) return;  // nothing to store; memory has caught up with the store
+    const uint32_t before = bestScore;
+    if (score == 0) return before;  // nothing to store; memory has caught up with the store
     bestScore = std::max(bestScore, score);
     if (bestScore != storedBest) SaveMng::Save(Consts::SAVE_BEST_SCORE, bestScore);
     Add(map, now, score);
     SaveMng::SaveDict(Consts::SAVE_MY_RECORD_LIST, map);
+    return before;
 }

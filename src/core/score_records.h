@@ -51,6 +51,7 @@ public:
     // Add does, and the whole map stored ("save_my_record_list").
     // `bestScore` and `map` come back as stored. Call it inside a SaveMng
     // transaction so nothing writes between the read and the write. A score
-    // of 0 stores nothing; memory still takes up what is stored.
-    static void KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now);
+    // of 0 stores nothing; memory still takes up what is stored. Returns the
+    // best as it stood before this round.
+    static uint32_t KeepRound(uint32_t& bestScore, ScoreRecordDic& map, uint32_t score, DateTime now);
 };

@@ -27,6 +27,8 @@ public:
     GameObject* GameOverLine() const { return gameOverLine.get(); }
     float LastDinosaurMaxY() const { return _lastDinosaurMaxY; }
     uint32_t Score() const { return _score; }
+    // The best score before the round that just ended, once it is kept.
+    uint32_t BestBeforeRound() const { return _bestBeforeRound; }
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -73,6 +75,7 @@ private:
     void HighlightEndingPiece();
 
     uint32_t _score = 0;
+    uint32_t _bestBeforeRound = 0;
     float _lastDinosaurMaxY = 0;
     Tween _catcherTween;
     float _aimLineReach = 0;

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "core/score_records.h"
@@ -13,8 +15,12 @@ void StageDisplayMng::SaveData() {
     }
     // On the records as stored, which another copy may have added to; memory
     // follows what is stored.
-    SaveMng::Transact([score = _score, now = DateTime::Now()] {
+    // The change may run again later, so it reports the earlier best through a
+    // value it shares rather than through the stage.
+    auto before = std::make_shared<uint32_t>(data->bestScore);
+    SaveMng::Transact([before, score = _score, now = DateTime::Now()] {
         if (CommonDataMng* d = CommonDataMng::Instance.get())
-            ScoreRecords::KeepRound(d->bestScore, d->myScoreRecordDic, score, now);
+            *before = ScoreRecords::KeepRound(d->bestScore, d->myScoreRecordDic, score, now);
     });
+    _bestBeforeRound = *before;
 }

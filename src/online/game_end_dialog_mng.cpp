@@ -14,8 +14,8 @@
 #include "menu/menu_display_mng.h"
 #include "online/check_utility.h"
 #include "online/request_data_mng.h"
-#include "online/score_share.h"
 #include "platform/scene/log.h"
+#include "platform/tween/tween.h"
 #include "ui/display_mng.h"
 
 namespace {
@@ -54,8 +54,25 @@ void GameEndDialogMng::InitDialog() {
 
     if (Text* label = textNowScore.get()) label->text = std::to_string(param.score);
     SetMyScoreRecord();
+    ShowNewBest();
 }
 
+// A round that beat the earlier best gets its own beat: the crown appears and
+// the best row pulses, on real time so it runs whatever the game's time scale.
+void GameEndDialogMng::ShowNewBest() {
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    if (!stage || param.score <= stage->BestBeforeRound()) return;
+    Debug::Log("GameEndDialogMng new best " + std::to_string(param.score));
+    if (Image* crown = newBestCrown.get()) {
+        crown->gameObject().SetActive(true);
+        if (GameObject* row = crown->gameObject().parent())
+            Tweens::ScaleTo(row, 1.12f, 0.18f)
+                .SetEase(Ease::InOutSine)
+                .SetLoops(4, LoopType::Yoyo)
+                .SetUnscaled();
+    }
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_NEW_BEST);
+}
 
 bool GameEndDialogMng::CheckNetwork() const {
     return CheckUtility::CheckNetworkConnect();
@@ -138,10 +155,10 @@ void GameEndDialogMng::InterstitialActionCallBack() {
     if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
 }
 
-// The dialog stays open; the picture is taken without it (and its overlay).
+// The dialog stays open while the share sheet works.
 void GameEndDialogMng::OnClickShareSnsButton() {
     if (IsClosing() || IsClosed()) return;
-    ScoreShare::Share(param.score, _shownRank, gameObject().parent() ? gameObject().parent() : &gameObject());
+    if (ShareController* share = shareController.get()) share->Share();
 }
 
 void GameEndDialogMng::OnClickRetryButtonCallBack() {

@@ -6,6 +6,7 @@
 
 #include <any>
 
+#include "ads/share_controller.h"
 #include "core/params.h"
 #include "platform/scene/task.h"
 #include "ui/abstract_dialog.h"
@@ -30,6 +31,8 @@ public:
     Ref<CustomButton> retryButton;
     Ref<CustomButton> homeButton;
     Ref<CustomButton> snsButton;
+    Ref<ShareController> shareController;
+    Ref<Image> newBestCrown;  // beside the best score, shown when this round beat it
 
     GameEndDialogParam param;
 
@@ -43,6 +46,7 @@ public:
     void OnClickHomeButton();
     void OnClickShareSnsButton();
     bool CheckNetwork() const;
+    uint32_t ShownRank() const { return _shownRank; }
 
 protected:
     // The close button; the overlay is not hooked up, so a tap beside the panel keeps it open.
@@ -52,6 +56,7 @@ private:
     Task SaveRecordAndGetResultInfo();
     Task GetTodayRank();
     void SetMyScoreRecord();
+    void ShowNewBest();
 
     // The interstitial closed: the music and the sound it held back.
     static void InterstitialActionCallBack();

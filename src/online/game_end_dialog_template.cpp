@@ -49,6 +49,7 @@ TemplateRef MakeGameEndDialogTemplate() {
         root.AddComponent<RectTransform>()->Stretch(OVERLAY_OVERHANG, OVERLAY_OVERHANG, OVERLAY_OVERHANG,
                                                     OVERLAY_OVERHANG);
         auto* dialog = root.AddComponent<GameEndDialogMng>();
+        dialog->shareController = Ref<ShareController>(root.AddComponent<ShareController>());
         Image* panelImage = UiBuild::Panel(root, "Panel", {W, H});
         GameObject& panel = panelImage->gameObject();
         dialog->canvasGroup = Ref<CanvasGroup>(panel.AddComponent<CanvasGroup>());
@@ -79,6 +80,12 @@ TemplateRef MakeGameEndDialogTemplate() {
         Text* bestValue = Value(best->gameObject(), "textPersonalRecordScore", {300, 100}, {230, 0}, 64);
         bestValue->alignment = TextAnchor::MiddleRight;
         dialog->textPersonalRecordScore = Ref<Text>(bestValue);
+        RectTransform* crown = UiBuild::Rect(best->gameObject(), "newBestCrown", {90, 90}, {30, 8});
+        auto* crownImage = crown->gameObject().AddComponent<Image>();
+        crownImage->sprite = Sprite::Load("sprites/ui/crown.svg");
+        crownImage->raycastTarget = false;
+        crown->gameObject().SetActive(false);
+        dialog->newBestCrown = Ref<Image>(crownImage);
 
         RectTransform* rank = UiBuild::Rect(panel, "rowScoreRank", {W - 120, 100}, {0, -370});
         Text* rankCaption = UiBuild::Label(rank->gameObject(), "textCaptionRank", "GameEndTodayRank",

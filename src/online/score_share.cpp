@@ -4,6 +4,7 @@
 
 #include "core/consts.h"
 #include "menu/message_dialog_mng.h"
+#include "online/game_end_dialog_mng.h"
 #include "platform/app/app.h"
 #include "platform/scene/datetime.h"
 #include "platform/scene/log.h"
@@ -48,7 +49,7 @@ std::string Text(uint32_t score, uint32_t rank) {
     return Fill(Localization::GetString(table, KEY_TEXT), {std::to_string(score), std::to_string(rank)});
 }
 
-void Share(uint32_t score, uint32_t rank, GameObject* hide) {
+bool Share(uint32_t score, uint32_t rank, GameObject* hide) {
     bool copied = Share::SetClipboardText(Text(score, rank));
     DateTime now = DateTime::Now();
     char stem[40];
@@ -65,10 +66,23 @@ void Share(uint32_t score, uint32_t rank, GameObject* hide) {
     std::string table(Localization::DEFAULT_TABLE);
     if (saved && copied) {
         ShowMessage(KEY_SAVED, Fill(Localization::GetString(table, KEY_SAVED), {path}));
-    } else {
-        Debug::LogError("Share: the picture or the text could not be shared");
-        ShowMessage(KEY_FAILED, Localization::GetString(table, KEY_FAILED));
+        return true;
     }
+    ShowMessage(KEY_FAILED, Localization::GetString(table, KEY_FAILED));
+    return false;
+}
+
+bool Sheet(const std::string&, const std::string&, std::string& error) {
+    GameObject* o = GameObject::Find("GameEndDialogMng");
+    const GameEndDialogMng* dialog = o ? o->GetComponent<GameEndDialogMng>() : nullptr;
+    if (!dialog) {
+        error = "Share: no round result to share";
+        return false;
+    }
+    GameObject* hide = o->parent() ? o->parent() : o;  // the dialog with its overlay
+    if (Share(dialog->param.score, dialog->ShownRank(), hide)) return true;
+    error = "Share: the picture or the text could not be shared";
+    return false;
 }
 
 }  // namespace ScoreShare

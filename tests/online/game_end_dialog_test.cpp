@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "ads/ads_movie_mng.h"
+#include "ads/share_controller.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "gameplay/confetti_effect.h"
@@ -15,8 +18,12 @@
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
+#include "menu/message_dialog_mng.h"
 #include "online/game_end_dialog_mng.h"
+#include "online/score_share.h"
+#include "platform/services/share.h"
 #include "support/auto_player.h"
+#include "support/temp_dir.h"
 #include "support/ui_frames.h"
 
 namespace {
@@ -70,14 +77,15 @@ protected:
     static std::vector<Fruits*> Pieces() {
         return HeadlessGame::Field()->fruitsRoot->GetComponentsInChildren<Fruits>();
     }
-    static int PlayingGameClear() {
+    static int Playing(std::string_view clip) {
         int n = 0;
         for (int i = 0; i < SEManager::SOURCE_COUNT; ++i) {
             const AudioSource* s = SEManager::Instance->Source(i);
-            if (s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == Consts::SE_GAME_CLEAR) ++n;
+            if (s && s->IsPlaying() && s->Clip() && s->Clip()->Name() == clip) ++n;
         }
         return n;
     }
+    static int PlayingGameClear() { return Playing(Consts::SE_GAME_CLEAR); }
     // A fresh round: score 0, its first piece hanging, nothing else on the field.
     static void ExpectFreshRound(StageDisplayMng* old) {
         StageDisplayMng* stage = HeadlessGame::Stage();
@@ -222,6 +230,86 @@ TEST_F(GameEndDialogTest, OverlayKeepsTouchesFromThePlayField) {
         HeadlessGame::Frames(CLOSE_FRAMES);
         EXPECT_NE(Dialog(), nullptr);
     }
+}
+
+// Only a round that beats the best so far gets the crown, the pulse and the
+// "NewBest" sound, once; equalling it or falling short gets none.
+TEST_F(GameEndDialogTest, NewBestMomentOnlyWhenTheRoundBeatsTheBest) {
+    struct Round {
+        uint32_t score;
+        bool newBest;
+    };
+    for (Round r :
+         {Round{120, true}, Round{90, false}, Round{120, false}, Round{121, true}, Round{0, false}}) {
+        SCOPED_TRACE(r.score);
+        Debug::TakeLines();
+        GameEndDialogMng* dialog = EndRound(r.score);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->newBestCrown);
+        GameObject* row = dialog->newBestCrown->gameObject().parent();
+        EXPECT_EQ(dialog->newBestCrown->gameObject().activeSelf(), r.newBest);
+        EXPECT_EQ(Playing(Consts::SE_NEW_BEST), r.newBest ? 1 : 0);
+        EXPECT_EQ(PlayingGameClear(), 1) << "the round's own sound stays";
+        HeadlessGame::Frames(4);
+        if (r.newBest) {
+            EXPECT_GT(row->transform.localScale().x, 1.01f) << "the best row pulses";
+        }
+        HeadlessGame::Frames(60);
+        EXPECT_FLOAT_EQ(row->transform.localScale().x, 1.0f) << "and comes back to its size";
+        int lines = 0;
+        for (const std::string& line : Debug::TakeLines())
+            if (line.find("GameEndDialogMng new best") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, r.newBest ? 1 : 0);
+        EXPECT_EQ(Playing(Consts::SE_NEW_BEST), 0) << "played once, not again";
+
+        Click(&dialog->retryButton->gameObject());
+        ASSERT_TRUE(UntilClosed());
+    }
+}
+
+// The share button reaches the desktop's share service through the dialog's
+// share controller: a picture in the pictures folder and a message; without a
+// sheet installed the controller says so and nothing is written.
+TEST_F(GameEndDialogTest, ShareButtonGoesThroughTheShareControllerToTheService) {
+    TempDir pictures("orchard-share");
+    ASSERT_TRUE(pictures.ok());
+    const char* old = std::getenv("XDG_PICTURES_DIR");
+    std::string kept = old ? old : "";
+    setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+    auto count = [&] {
+        return std::distance(std::filesystem::directory_iterator(pictures.path()),
+                             std::filesystem::directory_iterator());
+    };
+
+    GameEndDialogMng* dialog = EndRound(90);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->shareController);
+    Click(&dialog->snsButton->gameObject());
+    HeadlessGame::Frames(2);
+    EXPECT_EQ(count(), 1) << "the final pile's picture";
+    GameObject* message = GameObject::Find("MessageDialogMng");
+    ASSERT_NE(message, nullptr) << "the player is told where it went";
+    EXPECT_NE(Dialog(), nullptr) << "the game end dialog stays";
+    if (Share::GetClipboardText().size() > 0) {
+        EXPECT_EQ(Share::GetClipboardText(), ScoreShare::Text(90, 0));
+    }
+    Click(message->FindDescendant("okCustomButton"));
+    ASSERT_TRUE(
+        HeadlessGame::FramesUntil([] { return !GameObject::Find("MessageDialogMng"); }, CLOSE_FRAMES));
+
+    ShareController::ShareSheet sheet = ShareController::shareSheet;
+    ShareController::shareSheet = nullptr;
+    Debug::TakeLines();
+    Click(&dialog->snsButton->gameObject());
+    HeadlessGame::Frames(2);
+    ShareController::shareSheet = sheet;
+    EXPECT_TRUE(UiFrames::LogContains(Debug::TakeLines(), "no share sheet on this build"));
+    EXPECT_EQ(count(), 1);
+
+    if (old)
+        setenv("XDG_PICTURES_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_PICTURES_DIR");
 }
 
 }  // namespace
