@@ -33,6 +33,7 @@ bool GameEndDialogMng::SetDialogParam(const std::any& p) {
 
 void GameEndDialogMng::InitDialog() {
     Debug::Log("GameEndDialogMng InitDialog start");
+    Open();
     StartTask(SaveRecordAndGetResultInfo());
 
     // With an interstitial the music and the sound wait for it to close.
@@ -55,6 +56,21 @@ void GameEndDialogMng::InitDialog() {
     if (Text* label = textNowScore.get()) label->text = std::to_string(param.score);
     SetMyScoreRecord();
     ShowNewBest();
+}
+
+void GameEndDialogMng::Open() {
+    CanvasGroup* group = canvasGroup.get();
+    if (!group) return;
+    group->alpha = 0;
+    group->gameObject().transform.SetLocalScale(Vector3::One() * OPEN_SCALE);
+    _openFade = Tweens::Fade(group, 1, OPEN_TIME).SetUnscaled();
+    _openScale = Tweens::ScaleTo(&group->gameObject(), 1, OPEN_TIME).SetEase(Ease::OutBack).SetUnscaled();
+}
+
+// A way out taken while the panel still opens starts its close from the full panel.
+void GameEndDialogMng::EndOpening() {
+    _openFade.Kill(true);
+    _openScale.Kill(true);
 }
 
 // A round that beat the earlier best gets its own beat: the crown appears and
@@ -133,12 +149,14 @@ void GameEndDialogMng::SetMyScoreRecord() {
 void GameEndDialogMng::OnClickRetryButton() {
     if (IsClosing() || IsClosed()) return;
     onClickCloseCallback = OnClickRetryButtonCallBack;
+    EndOpening();
     OnClose(canvasGroup.get());
 }
 
 void GameEndDialogMng::OnClickHomeButton() {
     if (IsClosing() || IsClosed()) return;
     onClickCloseCallback = OnClickHomeButtonCallBack;
+    EndOpening();
     OnClose(canvasGroup.get());
 }
 
@@ -147,6 +165,7 @@ void GameEndDialogMng::OnClickCloseButton() {
     // Set before the close starts: a dialog without its panel closes at once
     // and would otherwise run no callback.
     onClickCloseCallback = OnClickCloseCallBack;
+    EndOpening();
     OnClose(canvasGroup.get());
 }
 

@@ -37,6 +37,10 @@ public:
     GameEndDialogParam param;
 
     static constexpr const char* NO_SCORE_TEXT = "-";
+    // The panel fades and grows in on real time, so the piece that ended the
+    // round is seen for a moment before the panel covers it.
+    static constexpr float OPEN_TIME = 0.25f;
+    static constexpr float OPEN_SCALE = 0.9f;
 
     void SetParameter(const GameEndDialogParam& inputParam) { param = inputParam; }
     bool SetDialogParam(const std::any& p) override;
@@ -57,6 +61,9 @@ private:
     Task GetTodayRank();
     void SetMyScoreRecord();
     void ShowNewBest();
+    void Open();
+    void EndOpening();
+    Tween _openFade, _openScale;
 
     // The interstitial closed: the music and the sound it held back.
     static void InterstitialActionCallBack();

@@ -312,4 +312,29 @@ TEST_F(GameEndDialogTest, ShareButtonGoesThroughTheShareControllerToTheService) 
         unsetenv("XDG_PICTURES_DIR");
 }
 
+// The panel opens over a quarter second of real time, also with the game's
+// clock stopped, and a way out taken meanwhile still closes it as usual.
+TEST_F(GameEndDialogTest, PanelOpensOnRealTime) {
+    GameEndDialogMng* dialog = EndRound(90);
+    ASSERT_NE(dialog, nullptr);
+    CanvasGroup* panel = dialog->canvasGroup.get();
+    ASSERT_NE(panel, nullptr);
+    float scale = Time::timeScale();
+    Time::SetTimeScale(0);
+    HeadlessGame::Frames(1);
+    EXPECT_LT(panel->alpha, 1.0f) << "the ending piece still shows through";
+    HeadlessGame::Frames(int(GameEndDialogMng::OPEN_TIME * 60) + 2);
+    EXPECT_FLOAT_EQ(panel->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(panel->gameObject().transform.localScale().x, 1.0f);
+    Time::SetTimeScale(scale);
+
+    Click(&dialog->retryButton->gameObject());
+    ASSERT_TRUE(UntilClosed());
+    dialog = EndRound(30);
+    ASSERT_NE(dialog, nullptr);
+    Click(&dialog->homeButton->gameObject());  // in the opening's first frames
+    ASSERT_TRUE(UntilClosed());
+    EXPECT_TRUE(MenuDisplayMng::Instance->gameObject().activeSelf());
+}
+
 }  // namespace
