@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +19,7 @@ class RankdProcess {
 public:
     // False when the server did not answer within a few seconds.
     bool Start() {
-        _port = FreePort();
+        _port = FreeLoopbackPort();
         if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
                              "sqlite:" + _dir / "rank.db", "--rate-limit", "0"}))
             return false;
@@ -31,18 +32,6 @@ public:
     int port() const { return _port; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
     const TempDir& dir() const { return _dir; }
-
-    static int FreePort() {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        return ntohs(a.sin_port);
-    }
 
 private:
     static bool Accepts(int port) {
