@@ -31,6 +31,7 @@ done
 shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
 mkdir -p "$out"
+source "$root/tools/automation.sh"
 
 # A fresh data directory whose store holds the language as the player's choice.
 data_for() {
@@ -43,14 +44,9 @@ data_for() {
 
 # The home screen, then the settings dialog over it, then the language dialog.
 shoot_home() {
-  local lang="$1" data reply
+  local lang="$1" data
   data="$(data_for "$lang" home)"
-  coproc GAME { "$build/orchard" --headless --automation --seed 9 --size 540x1320 \
-    --now "2024/05/01 10:00:00" --data-dir "$data" 2>/dev/null; }
-  ask() {
-    printf '%s\n' "$1" >&"${GAME[1]}"
-    IFS= read -r reply <&"${GAME[0]}"
-  }
+  start_game "$build/orchard" --seed 9 --size 540x1320 --now "2024/05/01 10:00:00" --data-dir "$data"
   ask '{"cmd":"frames","n":40}'
   ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/home_$lang.png\"}"
   ask '{"cmd":"click","name":"buttonSetting"}'
@@ -61,20 +57,14 @@ shoot_home() {
   ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/language_$lang.png\"}"
   ask '{"cmd":"log"}'
   grep -o 'label [^"]*does not fit its box[^"]*\\"[^\\]*' <<<"$reply" | sed "s/^/$lang: /" || true
-  ask '{"cmd":"quit"}'
-  wait "$GAME_PID" 2>/dev/null || true
+  quit_game
 }
 
 # One round per language through the automation channel.
 shoot_round() {
-  local lang="$1" data reply y drop=0
+  local lang="$1" data
   data="$(data_for "$lang" round)"
-  coproc GAME { "$build/orchard" --headless --automation --seed 9 --size 540x1320 \
-    --now "2024/05/01 10:00:00" --data-dir "$data" 2>/dev/null; }
-  ask() {
-    printf '%s\n' "$1" >&"${GAME[1]}"
-    IFS= read -r reply <&"${GAME[0]}"
-  }
+  start_game "$build/orchard" --seed 9 --size 540x1320 --now "2024/05/01 10:00:00" --data-dir "$data"
   ask '{"cmd":"frames","n":5}'
   ask '{"cmd":"click","name":"buttonHomeStart"}'
   ask '{"cmd":"frames","n":40}'
@@ -93,26 +83,12 @@ shoot_round() {
   ask '{"cmd":"frames","n":5}'
 
   # Drops across the box until the round ends in its dialog.
-  ask '{"cmd":"get","name":"DinosaurRotation"}'
-  y="$(sed -E 's/.*"screen_y":([0-9.]+).*/\1/' <<<"$reply")"
-  while [ $drop -lt 600 ]; do
-    local x=$((40 + (drop * 397) % 460))
-    ask "{\"cmd\":\"touch\",\"phase\":\"down\",\"x\":270,\"y\":$y}"
-    ask '{"cmd":"frames","n":1}'
-    ask "{\"cmd\":\"touch\",\"phase\":\"move\",\"x\":$x,\"y\":$y}"
-    ask '{"cmd":"frames","n":2}'
-    ask "{\"cmd\":\"touch\",\"phase\":\"up\",\"x\":$x,\"y\":$y}"
-    ask '{"cmd":"frames","n":45}'
-    ask '{"cmd":"get","name":"GameEndDialogMng"}'
-    [[ $reply == *'"active":true'* ]] && break
-    drop=$((drop + 1))
-  done
+  play_to_round_end
   ask '{"cmd":"frames","n":20}'
   ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/game_end_$lang.png\"}"
   ask '{"cmd":"log"}'
   grep -o 'label [^"]*does not fit its box[^"]*\\"[^\\]*' <<<"$reply" | sed "s/^/$lang: /" || true
-  ask '{"cmd":"quit"}'
-  wait "$GAME_PID" 2>/dev/null || true
+  quit_game
 }
 
 for lang in "${langs[@]}"; do

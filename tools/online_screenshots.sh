@@ -18,28 +18,10 @@ for p in Hana:1480 Leo:1210 Mei:990 Sam:870 Yuki:640 Ola:520; do
   curl -s -o /dev/null -d "id=0&name=${p%%:*}&score=${p##*:}&clearNum=1" "$url/myapp/app004/v1/insert_record.php"
 done
 
-coproc GAME { "$build/orchard" --headless --automation --seed 11 --size 540x1320 --server "$url" \
-  --data-dir "$run/data" 2>/dev/null; }
-ask() {
-  printf '%s\n' "$1" >&"${GAME[1]}"
-  IFS= read -r reply <&"${GAME[0]}"
-}
+source "$root/tools/automation.sh"
+start_game "$build/orchard" --seed 11 --size 540x1320 --server "$url" --data-dir "$run/data"
 round() {
-  local y drop=0
-  ask '{"cmd":"get","name":"DinosaurRotation"}'
-  y="$(sed -E 's/.*"screen_y":([0-9.]+).*/\1/' <<<"$reply")"
-  while [ $drop -lt 600 ]; do
-    local x=$((40 + (drop * 397) % 460))
-    ask "{\"cmd\":\"touch\",\"phase\":\"down\",\"x\":270,\"y\":$y}"
-    ask '{"cmd":"frames","n":1}'
-    ask "{\"cmd\":\"touch\",\"phase\":\"move\",\"x\":$x,\"y\":$y}"
-    ask '{"cmd":"frames","n":2}'
-    ask "{\"cmd\":\"touch\",\"phase\":\"up\",\"x\":$x,\"y\":$y}"
-    ask '{"cmd":"frames","n":45}'
-    ask '{"cmd":"get","name":"GameEndDialogMng"}'
-    [[ $reply == *'"active":true'* ]] && break
-    drop=$((drop + 1))
-  done
+  play_to_round_end
   for _ in $(seq 40); do ask '{"cmd":"frames","n":3}'; sleep 0.02; done
 }
 ask '{"cmd":"frames","n":5}'
@@ -79,8 +61,7 @@ ask "{\"cmd\":\"screenshot\",\"file\":\"$run/defect_report.png\"}"
 ask '{"cmd":"click","name":"sendCustomButton"}'
 for _ in $(seq 20); do ask '{"cmd":"frames","n":3}'; sleep 0.02; done
 ask "{\"cmd\":\"screenshot\",\"file\":\"$run/defect_report_sent.png\"}"
-ask '{"cmd":"quit"}'
-wait "$GAME_PID" 2>/dev/null || true
+quit_game
 convert "$run/ranking_today.png" "$run/ranking_month.png" "$run/ranking_all_time.png" -resize 50% +append \
   "$out/ranking_en.png"
 convert "$run/defect_report.png" "$run/defect_report_sent.png" -resize 50% +append "$out/defect_report_en.png"
