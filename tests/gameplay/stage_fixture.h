@@ -102,13 +102,7 @@ protected:
         RectTransform::LayoutAll();
         return o->GetComponent<RectTransform>()->ScreenCenter();
     }
-    static void Click(GameObject* o) {
-        Vector2 p = CenterOf(o);
-        Input::FeedPointer(Input::PointerPhase::Down, p);
-        HeadlessGame::Frames(1);
-        Input::FeedPointer(Input::PointerPhase::Up, p);
-        HeadlessGame::Frames(1);
-    }
+    static void Click(GameObject* o) { HeadlessGame::Click(o); }
     static int CountLines(const std::vector<std::string>& lines, std::string_view part) {
         int n = 0;
         for (const auto& l : lines)

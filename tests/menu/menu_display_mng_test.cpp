@@ -40,12 +40,7 @@ protected:
     static GameObject* Find(const char* name) { return GameObject::Find(name); }
     static void Click(GameObject* o) {
         ASSERT_NE(o, nullptr);
-        RectTransform::LayoutAll();
-        Vector2 p = o->GetComponent<RectTransform>()->ScreenCenter();
-        Input::FeedPointer(Input::PointerPhase::Down, p);
-        HeadlessGame::Frames(1);
-        Input::FeedPointer(Input::PointerPhase::Up, p);
-        HeadlessGame::Frames(1);
+        HeadlessGame::Click(o);
     }
     static void Click(const char* name) { Click(Find(name)); }
     template <class T>

@@ -46,12 +46,7 @@ protected:
     }
     static void Click(GameObject* o) {
         ASSERT_NE(o, nullptr);
-        RectTransform::LayoutAll();
-        Vector2 p = o->GetComponent<RectTransform>()->ScreenCenter();
-        Input::FeedPointer(Input::PointerPhase::Down, p);
-        HeadlessGame::Frames(1);
-        Input::FeedPointer(Input::PointerPhase::Up, p);
-        HeadlessGame::Frames(1);
+        HeadlessGame::Click(o);
     }
     template <class T>
     static T* Open() {

@@ -64,11 +64,7 @@ protected:
     }
     static void Click(GameObject* o) {
         ASSERT_NE(o, nullptr);
-        Vector2 p = UiFrames::CenterOf(o);
-        Input::FeedPointer(Input::PointerPhase::Down, p);
-        HeadlessGame::Frames(1);
-        Input::FeedPointer(Input::PointerPhase::Up, p);
-        HeadlessGame::Frames(1);
+        HeadlessGame::Click(o);
     }
     // Frames until the dialog has gone; false when it is still there.
     static bool UntilClosed() {

@@ -18,6 +18,7 @@
 #include "platform/scene/log.h"
 #include "platform/scene/random.h"
 #include "platform/scene/time.h"
+#include "support/ui_frames.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ void HeadlessGame::Start(uint64_t seed, const GameScreen& screen, const std::fun
     Frames(1);
 }
 
-void HeadlessGame::StartHome(uint64_t seed, const GameScreen& screen, const std::function<void()>& beforeBuild) {
+void HeadlessGame::StartHome(uint64_t seed, const GameScreen& screen,
+                             const std::function<void()>& beforeBuild) {
     Init();
     Stop();
     Screen::SetSize(screen.width, screen.height);
@@ -82,6 +84,14 @@ void HeadlessGame::StartHome(uint64_t seed, const GameScreen& screen, const std:
 
 void HeadlessGame::Frames(int n) {
     for (int i = 0; i < n; ++i) App::Frame();
+}
+
+void HeadlessGame::Click(GameObject* o) {
+    Vector2 p = UiFrames::CenterOf(o);
+    Input::FeedPointer(Input::PointerPhase::Down, p);
+    Frames(1);
+    Input::FeedPointer(Input::PointerPhase::Up, p);
+    Frames(1);
 }
 
 bool HeadlessGame::FramesUntil(const std::function<bool()>& done, int maxFrames) {

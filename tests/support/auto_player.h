@@ -42,6 +42,9 @@ public:
     // Frames until `done` holds (checked before each frame); false after `maxFrames`.
     static bool FramesUntil(const std::function<bool()>& done, int maxFrames);
     static void Stop();  // empties the scene
+    // Presses and releases at the centre of `o`, one frame each, through the
+    // real input queue.
+    static void Click(GameObject* o);
 
     static StageDisplayMng* Stage();
     static Object2DMng* Field();
