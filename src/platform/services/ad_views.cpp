@@ -64,16 +64,7 @@ GameObject& SafeArea() {
     return rt->gameObject();
 }
 
-RectTransform* Node(GameObject& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 pos,
-                    Vector2 size) {
-    GameObject* o = Scene::Get().CreateObject(name, &parent);
-    o->layer = "UI";
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->SetAnchors(anchorMin, anchorMax);
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return rt;
-}
+using HouseAd::Node;
 
 class BannerAdView : public Component, public PointerClickHandler {
 public:

@@ -10,6 +10,8 @@
 
 namespace {
 
+using HouseAd::Node;
+
 constexpr Color INK = Color::Hex(0x5A3A22);
 constexpr Color BADGE = Color::Hex(0xF4A340);
 constexpr Color RANKING_SKY = Color::Hex(0xBFE3F7);
@@ -26,17 +28,6 @@ constexpr Look LOOKS[HouseAd::VARIANT_COUNT] = {
     {HouseAd::KEY_DAILY_RANKING, RANKING_SKY, {"cherry", "orange", "watermelon"}},
     {HouseAd::KEY_UNLOCK_AVATARS, AVATAR_SKY, {"persimmon", "pineapple", "peach"}},
 };
-
-RectTransform* Node(GameObject& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax,
-                    Vector2 pos, Vector2 size) {
-    GameObject* o = Scene::Get().CreateObject(name, &parent);
-    o->layer = "UI";
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->SetAnchors(anchorMin, anchorMax);
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return rt;
-}
 
 Text* Label(GameObject& parent, const char* name, std::string_view key, Vector2 anchorMin, Vector2 anchorMax,
             Vector2 pos, Vector2 size, float fontSize) {
@@ -71,6 +62,17 @@ void Fruit(GameObject& parent, const char* fruit, int index, Vector2 anchor, Vec
 }  // namespace
 
 namespace HouseAd {
+
+RectTransform* Node(GameObject& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax,
+                    Vector2 pos, Vector2 size) {
+    GameObject* o = Scene::Get().CreateObject(name, &parent);
+    o->layer = "UI";
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors(anchorMin, anchorMax);
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return rt;
+}
 
 void Build(GameObject& parent, int variant, Layout layout) {
     const Look& look = LOOKS[((variant % VARIANT_COUNT) + VARIANT_COUNT) % VARIANT_COUNT];

@@ -3,10 +3,13 @@
 // ("Try the daily ranking", "Unlock every avatar"), drawn with the platform
 // UI. Texts are localisation keys of the default table.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/scene/scene.h"
+
+class RectTransform;
 
 namespace HouseAd {
 
@@ -18,6 +21,12 @@ inline constexpr std::string_view KEY_REWARD_EARNED = "AdRewardEarned";
 inline constexpr int VARIANT_COUNT = 2;
 
 enum class Layout { Strip, Card, Panel };  // banner, full screen, the small looping panel
+
+// A UI object under `parent` anchored between `anchorMin` and `anchorMax`,
+// at `pos` with `size` in reference units; the ad views lay themselves out
+// with it too.
+RectTransform* Node(GameObject& parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax,
+                    Vector2 pos, Vector2 size);
 
 // Fills `parent` (which has a RectTransform) with house ad `variant`
 // (any integer; taken modulo VARIANT_COUNT): fruit pictures that bob, the
