@@ -34,6 +34,8 @@ void RegisterClips(SEManager& se, BGMManager& bgm) {
           Consts::SE_SPAWN_BLOCK, Consts::SE_TOUCH_BLOCK, Consts::SE_ITEM_GET, Consts::SE_EVOLUTION,
           Consts::SE_RELEASE_BLOCK, Consts::SE_MERGE_BIG, Consts::SE_MERGE_HUGE, Consts::SE_NEW_BEST})
         if (auto clip = AudioClip::LoadAsset(name)) se.soundDatas.push_back({std::string(name), clip, 0});
+    for (auto name : Consts::SE_MERGE_CHAIN)
+        if (auto clip = AudioClip::LoadAsset(name)) se.soundDatas.push_back({std::string(name), clip, 0});
 }
 }  // namespace
 

@@ -3,7 +3,9 @@
 // localisation keys, gameplay and advertising numbers, and the enumerations
 // that every layer passes around.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/scene/math.h"
@@ -89,6 +91,15 @@ struct Consts {
     static constexpr std::string_view SE_MERGE_BIG = "MergeBig";
     static constexpr std::string_view SE_MERGE_HUGE = "MergeHuge";
     static constexpr std::string_view SE_NEW_BEST = "NewBest";
+    // Rising layers over "Evlolution" for a chain's second, third, fourth and
+    // later links.
+    static constexpr std::string_view SE_MERGE_CHAIN[] = {"MergeChain2", "MergeChain3", "MergeChain4",
+                                                          "MergeChain5"};
+    static constexpr int MERGE_CHAIN_LAYERS = int(std::size(SE_MERGE_CHAIN));
+    // The layer of link `link` (2 and up); longer chains keep the highest.
+    static constexpr std::string_view MergeChainLayer(int link) {
+        return SE_MERGE_CHAIN[std::clamp(link - 2, 0, MERGE_CHAIN_LAYERS - 1)];
+    }
 
     // Keys of the localisation tables.
     static constexpr std::string_view LOCALIZE_KEY_NOT_CONNECT_NETWORK = "NotConnectNetwork";

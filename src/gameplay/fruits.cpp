@@ -125,7 +125,12 @@ void Fruits::MoveSideways(float dx) {
 
 void Fruits::TapEndProc() {
     if (isReleaseTouch) return;
-    if (!_isEvolution) PlayEffect(Consts::SE_RELEASE_BLOCK);
+    if (!_isEvolution) {
+        PlayEffect(Consts::SE_RELEASE_BLOCK);
+        // A drop is the player's next move: merges after it are a new chain.
+        if (const Object2DMng* field = Object2DMng::Instance.get())
+            if (MergeEffect* effect = field->mergeEffect.get()) effect->EndChain();
+    }
     if (GameObject* a = astronaut.get()) {
         Ref<GameObject> target(a);
         Tweens::ScaleTo(a, 0.1f, 0.25f).SetEase(Ease::OutCubic).OnComplete([target] {
@@ -182,6 +187,11 @@ void Fruits::ChangeNextPlanet(GameObject* collision) {
         PlayEffect(Consts::SE_MERGE_HUGE);
     else if (fruitsType >= Consts::FruitsType::Persimmon)
         PlayEffect(Consts::SE_MERGE_BIG);
+    // Each later link of a chain adds a higher layer.
+    if (const Object2DMng* field = Object2DMng::Instance.get())
+        if (MergeEffect* effect = field->mergeEffect.get())
+            if (int link = effect->ChainLink(&gameObject(), collision); link >= 2)
+                PlayEffect(Consts::MergeChainLayer(link));
     if (fruitsType != Consts::FruitsType::Watermelon) {
         if (CircleCollider2D* c = o->_circleCollider2D.get()) c->SetEnabled(false);
         if (CircleCollider2D* c = _circleCollider2D.get()) c->SetEnabled(false);
@@ -213,8 +223,10 @@ void Fruits::CreateNexPlanet(Consts::FruitsType nextType, GameObject* collision)
         fruits->_isEvolution = true;
         fruits->TapEndProc();
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->AjustScale(fruits);
-        if (MergeEffect* effect = field->mergeEffect.get())
+        if (MergeEffect* effect = field->mergeEffect.get()) {
             effect->PopIn(piece->GetComponent<SpriteRenderer>());
+            effect->JoinChain(piece);
+        }
     }
     ShowMerge(collision, nextType, StageDisplayMng::GetScore(nextType));
 }
@@ -226,7 +238,7 @@ void Fruits::ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t p
     Vector3 a = transform().position(), b = other->transform.position();
     float radius = 0;
     if (auto* r = GetComponent<SpriteRenderer>()) radius = r->bounds().extents.x;
-    effect->Burst((a + b) * 0.5f, fruitsType, produced, radius, points);
+    effect->Burst((a + b) * 0.5f, fruitsType, produced, radius, points, std::max(1, effect->ChainLength()));
 }
 
 Consts::FruitsType Fruits::Evolution() const {

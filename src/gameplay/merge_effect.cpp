@@ -25,18 +25,47 @@ const Sprite& Dot() {
     return dot;
 }
 
-// "+points" in white with a dark rim, readable on the sky and on any piece.
-Sprite PointsLabel(int32_t points, float height) {
-    std::string text = "+" + std::to_string(points);
-    float width = height * 0.62f * float(text.size());
+// Bold text with a dark rim, readable on the sky and on any piece. `key`
+// names the texture: the same key must always mean the same text and size.
+Sprite OutlinedLabel(const std::string& key, const std::string& text, float height, const char* fill) {
+    // Glyphs are about 0.62 of the height wide; "×" counts as one.
+    size_t glyphs = 0;
+    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+    float width = height * 0.62f * float(glyphs);
     int w = int(std::lround(width * 100)), h = int(std::lround(height * 100));
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
         std::to_string(h) + "\"><text x=\"50%\" y=\"78%\" text-anchor=\"middle\" " +
         "font-family=\"Noto Sans\" font-weight=\"bold\" font-size=\"" + std::to_string(int(h * 0.9f)) +
-        "\" fill=\"#fff\" stroke=\"#5a3a1a\" stroke-width=\"" + std::to_string(std::max(2, h / 14)) +
+        "\" fill=\"" + fill + "\" stroke=\"#5a3a1a\" stroke-width=\"" + std::to_string(std::max(2, h / 14)) +
         "\" paint-order=\"stroke\">" + text + "</text></svg>";
-    return Sprite::FromSvg("merge_points_" + text, svg, {width, height});
+    return Sprite::FromSvg(key, svg, {width, height});
+}
+
+// Later links of a chain get a larger "+points", in a few steps only (each
+// step is a texture of its own).
+float PointsGrowth(int link) {
+    return 1 + 0.1f * float(std::clamp(link, 1, MergeEffect::CHAIN_TOP) - 1);
+}
+
+// "×n" grows and warms from yellow to red along the chain.
+Sprite ChainCounter(int link) {
+    static constexpr const char* FILLS[MergeEffect::CHAIN_TOP - 1] = {"#ffe14d", "#ffb22e", "#ff7a22",
+                                                                      "#ff4530"};
+    int step = std::clamp(link, 2, MergeEffect::CHAIN_TOP);
+    std::string text = "\u00d7";  // the multiplication sign
+    text += std::to_string(link);
+    float height = 0.8f + 0.14f * float(step - 2);
+    return OutlinedLabel("merge_chain_" + std::to_string(link), text, height, FILLS[step - 2]);
+}
+
+// Keeps a label of half width `half` inside the camera's view.
+float InsideView(float x, float half) {
+    const Camera* camera = Camera::main();
+    if (!camera) return x;
+    float centre = camera->transform().position().x;
+    float reach = camera->orthographicSize * camera->aspect() - half;
+    return reach > 0 ? std::clamp(x, centre - reach, centre + reach) : x;
 }
 
 }  // namespace
@@ -54,7 +83,7 @@ float MergeEffect::NextFloat() {
 }
 
 void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsType produced, float radius,
-                        int32_t points) {
+                        int32_t points, int link) {
     Scene& scene = Scene::Get();
     // Bigger merges throw more and larger dots.
     int count = particleCount + int(produced) * 2;
@@ -81,13 +110,33 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
                          scale,
                          false});
     }
+    float labelY = at.y + radius * 0.3f;
     if (points > 0) {
         GameObject* o = scene.CreateObject("MergePoints", &gameObject());
         auto* r = o->AddComponent<SpriteRenderer>();
-        r->sprite = PointsLabel(points, 0.7f + 0.04f * float(int(produced)));
+        float height = (0.7f + 0.04f * float(int(produced))) * PointsGrowth(link);
+        std::string text = "+";
+        text += std::to_string(points);
+        std::string key = "merge_points_" + text;
+        key += '_';
+        key += std::to_string(std::min(link, CHAIN_TOP));
+        r->sprite = OutlinedLabel(key, text, height, "#fff");
         r->sortingOrder = 8;
-        o->transform.SetPosition({at.x, at.y + radius * 0.3f, 0});
+        o->transform.SetPosition({InsideView(at.x, r->sprite.size().x / 2), labelY, 0});
         _live.push_back({Ref<GameObject>(o), {0, labelRise / labelLifetime}, 0, labelLifetime, 1, true});
+        labelY += height * 0.95f;
+    }
+    if (link >= 2) {
+        // Above the points, so the two read together and neither hides the other.
+        GameObject* o = scene.CreateObject("MergeChain", &gameObject());
+        auto* r = o->AddComponent<SpriteRenderer>();
+        r->sprite = ChainCounter(link);
+        r->sortingOrder = 9;
+        r->drawScale = COUNTER_PUNCH;
+        float half = r->sprite.size().x / 2;
+        o->transform.SetPosition({InsideView(at.x + half * 0.5f, half * COUNTER_PUNCH), labelY, 0});
+        _live.push_back(
+            {Ref<GameObject>(o), {0, labelRise / counterLifetime}, 0, counterLifetime, 1, true, true});
     }
     if (produced >= nudgeFrom) {
         if (Camera* camera = Camera::main()) {
@@ -99,6 +148,28 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
     }
 }
 
+int MergeEffect::ChainLink(const GameObject* a, const GameObject* b) {
+    std::erase_if(_chainPieces, [](const Ref<GameObject>& p) { return !p.get(); });
+    bool madeByChain = std::any_of(_chainPieces.begin(), _chainPieces.end(),
+                                   [&](const Ref<GameObject>& p) { return p.get() == a || p.get() == b; });
+    if (_chain == 0 || (_sinceLink > chainGap && !madeByChain)) {
+        _chain = 0;
+        _chainPieces.clear();
+    }
+    _sinceLink = 0;
+    return ++_chain;
+}
+
+void MergeEffect::JoinChain(GameObject* piece) {
+    if (piece) _chainPieces.push_back(Ref<GameObject>(piece));
+}
+
+void MergeEffect::EndChain() {
+    _chain = 0;
+    _sinceLink = 0;
+    _chainPieces.clear();
+}
+
 void MergeEffect::PopIn(SpriteRenderer* piece) {
     if (!piece) return;
     piece->drawScale = POP_START;
@@ -107,6 +178,7 @@ void MergeEffect::PopIn(SpriteRenderer* piece) {
 
 void MergeEffect::Update() {
     float dt = Time::deltaTime();
+    _sinceLink += dt;
     for (Pop& p : _pops) {
         SpriteRenderer* r = p.renderer.get();
         if (!r) continue;
@@ -134,6 +206,10 @@ void MergeEffect::Update() {
             // Rises quickly, then hangs and fades.
             p.y += b.velocity.y * dt * 2 * (1 - t);
             if (r) r->color.a = t < 0.5f ? 1 : 1 - (t - 0.5f) * 2;
+            if (r && b.punch) {
+                float k = std::min(b.age / COUNTER_SETTLE, 1.0f);
+                r->drawScale = COUNTER_PUNCH + (1 - COUNTER_PUNCH) * Tweens::Evaluate(Ease::OutBack, k);
+            }
         } else {
             b.velocity.x *= std::pow(0.02f, dt);
             b.velocity.y = b.velocity.y * std::pow(0.02f, dt) - 6 * dt;
@@ -180,4 +256,5 @@ void MergeEffect::Clear() {
         if (SpriteRenderer* r = p.renderer.get()) r->drawScale = 1;
     _pops.clear();
     if (_nudgeLeft > 0) EndNudge();
+    EndChain();
 }

@@ -50,6 +50,50 @@ protected:
             if (f->IsEvolution()) return f;
         return nullptr;
     }
+    // The counters on screen, as their texts ("×2", ...).
+    std::vector<std::string> Counters() const {
+        std::vector<std::string> out;
+        for (GameObject* c : Effect()->gameObject().children())
+            if (!c->isPendingDestroy() && c->name == "MergeChain")
+                out.push_back(c->GetComponent<SpriteRenderer>()->sprite.key());
+        return out;
+    }
+    float NewestLabelHeight(const char* name) const {
+        float h = 0;
+        for (GameObject* c : Effect()->gameObject().children())
+            if (!c->isPendingDestroy() && c->name == name)
+                h = c->GetComponent<SpriteRenderer>()->sprite.size().y;
+        return h;
+    }
+    // The newest live piece of `kind` that a merge made.
+    Fruits* Made(F kind) const {
+        Fruits* made = nullptr;
+        for (Fruits* f : Released(kind))
+            if (f->IsEvolution()) made = f;
+        return made;
+    }
+    // A Cherry dropped on a Cherry makes a Strawberry that meets a Strawberry,
+    // whose Grapes meet Grapes, and so on for `links` merges, in one frame.
+    // The pieces met are laid first, apart. Returns the chain's length after
+    // each merge.
+    std::vector<int> Chain(int links, float x = 0) {
+        std::vector<Fruits*> waiting;
+        for (int k = 1; k < links; ++k) waiting.push_back(Landed(F(k), {x + 1.5f * float(k), -8}));
+        Fruits* below = Landed(F::Cherry, {x, -8});
+        Fruits* dropped = HangKind(F::Cherry);
+        dropped->transform().SetPosition({x, -7, 0});
+        dropped->TapEndProc();
+        std::vector<int> lengths;
+        TouchPair(dropped, below);
+        lengths.push_back(Effect()->ChainLength());
+        for (int k = 1; k < links; ++k) {
+            Fruits* made = Made(F(k));
+            if (!made) break;
+            TouchPair(made, waiting[size_t(k - 1)]);
+            lengths.push_back(Effect()->ChainLength());
+        }
+        return lengths;
+    }
     void ClearPieces() {
         field->ResetParam();
         HeadlessGame::Frames(1);
@@ -262,4 +306,142 @@ TEST_F(GameFeelTest, EveryDrawnKindHangsClearOfTheLineOnEveryScreenShape) {
             EXPECT_GT(bottom, LineY()) << ToString(kind);
         }
     }
+}
+
+TEST_F(GameFeelTest, MergesThatFollowFromOneDropCountAsAChainUntilTheNextDropOrAReset) {
+    HeadlessGame::Frames(10);  // past the effects' start-up guard
+    Time::SetTimeScale(0);
+    SEManager* se = SEManager::Instance.get();
+    ASSERT_NE(se, nullptr);
+    // A pair laid before the chain, for a merge after the next drop.
+    Fruits* pairA = Landed(F::Cherry, {-4.5f, -8});
+    Fruits* pairB = Landed(F::Cherry, {-3.5f, -8});
+    // The same kind produced alone, to compare the chain's "+points" with.
+    Fruits* loneA = Landed(F::Strawberry, {-4.5f, -4});
+    Fruits* loneB = Landed(F::Strawberry, {-3.5f, -4});
+    TouchPair(loneA, loneB);
+    float loneGrapesPoints = NewestLabelHeight("MergePoints");
+    EXPECT_TRUE(Counters().empty()) << "one merge is no chain";
+
+    se->Stop();
+    HeadlessGame::Frames(8);  // past the replay guard
+    std::vector<Fruits*> waiting = {Landed(F::Strawberry, {1.5f, -8}), Landed(F::Grapes, {3, -8})};
+    Fruits* below = Landed(F::Cherry, {0, -8});
+    Fruits* dropped = HangKind(F::Cherry);
+    dropped->TapEndProc();
+    struct Link {
+        int length;
+        std::vector<std::string> counters;
+        std::string_view layer;  // the chain's own sound, if any
+    };
+    const Link links[] = {{1, {}, ""},
+                          {2, {"merge_chain_2"}, Consts::SE_MERGE_CHAIN[0]},
+                          {3, {"merge_chain_2", "merge_chain_3"}, Consts::SE_MERGE_CHAIN[1]}};
+    TouchPair(dropped, below);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        if (i > 0) TouchPair(Made(F(i)), waiting[size_t(i - 1)]);
+        EXPECT_EQ(Effect()->ChainLength(), links[i].length);
+        EXPECT_EQ(Counters(), links[i].counters);
+        if (!links[i].layer.empty()) {
+            EXPECT_EQ(PlayingWith(links[i].layer), 1);
+        }
+        if (i == 1) {
+            EXPECT_GT(NewestLabelHeight("MergePoints"), loneGrapesPoints * 1.05f)
+                << "a later link's points are larger than the same merge alone";
+        }
+    }
+    EXPECT_EQ(PlayingWith(Consts::SE_MERGE_CHAIN[2]), 0) << "no higher layer than the chain reached";
+    EXPECT_GT(NewestLabelHeight("MergeChain"), 0);
+    std::vector<Ref<GameObject>> counters;
+    for (GameObject* c : Effect()->gameObject().children())
+        if (c->name == "MergeChain") counters.emplace_back(c);
+    auto* newest = counters.back()->GetComponent<SpriteRenderer>();
+    EXPECT_GT(newest->drawScale, 1.0f) << "the counter lands big";
+    Time::SetTimeScale(1);
+    HeadlessGame::Frames(10);
+    EXPECT_EQ(newest->drawScale, 1.0f) << "and settles to its size";
+
+    // The next drop ends it: the laid pair's merge is a first link again.
+    HeadlessGame::HangingPiece()->TapEndProc();
+    EXPECT_EQ(Effect()->ChainLength(), 0);
+    Time::SetTimeScale(0);
+    TouchPair(pairA, pairB);
+    EXPECT_EQ(Effect()->ChainLength(), 1);
+
+    // A reset ends it too, and takes its counters with it.
+    EXPECT_EQ(Chain(2, 2), (std::vector<int>{1, 2}));
+    field->ResetParam();
+    HeadlessGame::Frames(1);
+    EXPECT_EQ(Effect()->ChainLength(), 0);
+    EXPECT_TRUE(Counters().empty());
+    for (const Ref<GameObject>& c : counters) EXPECT_EQ(c.get(), nullptr);
+}
+
+TEST_F(GameFeelTest, AChainGoesOnWhileMergesComeQuicklyOrFromItsOwnPieces) {
+    struct Case {
+        const char* what;
+        float wait;       // game seconds between the first link and the second
+        bool ownPiece;    // the second merge is the first one's Strawberry meeting a Strawberry
+        bool dropBefore;  // the player drops the next piece before the second merge
+        int link;
+    };
+    const Case cases[] = {
+        {"another pair in the same frame", 0, false, false, 2},
+        {"another pair a second later", 1.0f, false, false, 1},
+        {"its own piece a second later", 1.0f, true, false, 2},
+        {"its own piece after the next drop", 0, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        Time::SetTimeScale(0);
+        Fruits* other = Landed(c.ownPiece ? F::Strawberry : F::Cherry, {-4, -8});
+        Fruits* partner = c.ownPiece ? nullptr : Landed(F::Cherry, {-2.5f, -8});
+        Fruits* below = Landed(F::Cherry, {2.5f, -8});
+        Fruits* dropped = HangKind(F::Cherry);
+        dropped->TapEndProc();
+        TouchPair(dropped, below);
+        ASSERT_EQ(Effect()->ChainLength(), 1);
+        if (c.wait > 0) {
+            Time::SetTimeScale(1);
+            HeadlessGame::Frames(int(c.wait * 30));
+            Time::SetTimeScale(0);
+        }
+        if (c.dropBefore) HeadlessGame::HangingPiece()->TapEndProc();
+        Fruits* made = Made(F::Strawberry);
+        ASSERT_NE(made, nullptr);
+        TouchPair(c.ownPiece ? made : partner, other);
+        EXPECT_EQ(Effect()->ChainLength(), c.link);
+    }
+}
+
+TEST_F(GameFeelTest, ManyChainsLeaveNothingBehindAndTheirSoundsStayWithinThePool) {
+    HeadlessGame::Frames(10);
+    SEManager* se = SEManager::Instance.get();
+    ASSERT_NE(se, nullptr);
+    // Four chains of five links in one frame: every layer starts once, not per chain.
+    Time::SetTimeScale(0);
+    se->Stop();
+    HeadlessGame::Frames(8);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Chain(5, -4.5f), (std::vector<int>{1, 2, 3, 4, 5}));
+    for (std::string_view layer : Consts::SE_MERGE_CHAIN) EXPECT_EQ(PlayingWith(layer), 1) << layer;
+    int playing = 0;
+    for (int i = 0; i < SEManager::SOURCE_COUNT; ++i) playing += se->Source(i)->IsPlaying();
+    EXPECT_LE(playing, SEManager::SOURCE_COUNT);
+    std::vector<std::string> shown = Counters();
+    EXPECT_EQ(shown.size(), 4u * 4u);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "merge_chain_5"), 4);
+
+    // Chains of every length, each with time to fly, resets among them.
+    for (int i = 0; i < 30; ++i) {
+        Time::SetTimeScale(0);
+        Chain(2 + i % 6, float(i % 3) * 1.5f - 4.5f);
+        Time::SetTimeScale(1);
+        HeadlessGame::Frames(4);
+        if (i % 10 == 9) ClearPieces();
+    }
+    HeadlessGame::Frames(60);  // two seconds
+    EXPECT_EQ(Effect()->LiveCount(), 0u);
+    EXPECT_EQ(EffectObjects(), 0u);
 }

@@ -659,6 +659,23 @@ Buffer MergeHuge() {
     return Finish(dry, &send, 0.6, 0.7, 0.25);
 }
 
+// Over the merge of a chain's later links: a quick bright "ding-ding" up a
+// fourth, a step higher (A pentatonic) and a little fuller at each link, so a
+// chain is heard climbing. `step` 0 is the second link.
+Buffer MergeChain(int step) {
+    Buffer dry(FX_RATE, 0.6, false), send(FX_RATE, 0.6, false);
+    const int base[] = {81, 83, 85, 88};  // A5 B5 C#6 E6
+    int n = base[step];
+    double amp = 0.2 + 0.02 * step;
+    Bell(dry, 0.005, n, amp, 0.18);
+    Bell(dry, 0.055, n + 5, amp, 0.22);
+    Bell(send, 0.005, n, amp, 0.18);
+    Bell(send, 0.055, n + 5, amp, 0.22);
+    if (step >= 2) Mallet(dry, 0.055, n + 5 - 12, 0.1, 0.2, 1.0);  // a warm body for the long chains
+    if (step >= 3) Bell(dry, 0.1, n + 12, 0.1, 0.2);               // and a sparkle on top
+    return Finish(dry, &send, 0.5, 0.55 + 0.03 * step, 0.12);
+}
+
 // A new best score: a quick rising fanfare of bells over a bright chord.
 Buffer NewBest() {
     Buffer dry(FX_RATE, 1.6, false), send(FX_RATE, 1.6, false);
@@ -725,6 +742,10 @@ int main(int argc, char** argv) {
     clips.push_back({"MergeBig", MergeBig(), false});
     clips.push_back({"MergeHuge", MergeHuge(), false});
     clips.push_back({"NewBest", NewBest(), false});
+    for (int step = 0; step < 4; ++step) {
+        static const char* names[] = {"MergeChain2", "MergeChain3", "MergeChain4", "MergeChain5"};
+        clips.push_back({names[step], MergeChain(step), false});
+    }
 
     int failures = 0;
     for (const Clip& c : clips) {
