@@ -127,8 +127,12 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
         labelY += height * 0.95f;
     }
     if (link >= 2) {
+        // One counter at a time, at the newest link: it reads as one count
+        // climbing along the chain rather than a trail of numbers.
+        if (GameObject* last = _counter.get()) Destroy(last);
         // Above the points, so the two read together and neither hides the other.
         GameObject* o = scene.CreateObject("MergeChain", &gameObject());
+        _counter = Ref<GameObject>(o);
         auto* r = o->AddComponent<SpriteRenderer>();
         r->sprite = ChainCounter(link);
         r->sortingOrder = 9;

@@ -3,7 +3,7 @@
 // the merged and the produced kind, a "+points" that rises and fades, and a
 // short sideways nudge of the camera for the largest kinds. Merges that follow
 // from one drop form a chain: from its second link on, a growing, warmer "×n"
-// counter shows beside the points. Every object it makes lives under its own
+// counter shows above the points of the newest link. Every object it makes lives under its own
 // scene object and is gone when its time is up or the play field resets.
 
 #include <cstdint>
@@ -96,4 +96,5 @@ private:
     int _chain = 0;
     float _sinceLink = 0;                       // game seconds since the chain's last link
     std::vector<Ref<GameObject>> _chainPieces;  // pieces the chain made, while they live
+    Ref<GameObject> _counter;                   // the "×n" on screen, if any
 };

@@ -156,4 +156,34 @@ TEST_F(GameFeelPictures, MergeMidBurstDangerAndTheEndingPiece) {
     Shot("feel_round_end.png");
 }
 
+TEST_F(GameFeelPictures, AChainOfMergesCountsItsLinks) {
+    HeadlessGame::Frames(10);
+    Time::SetTimeScale(0);
+    Settled(F::Watermelon, {-2.6f, -10});
+    Settled(F::Melon, {2.9f, -10.5f});
+    // Each made piece lands by the next of its kind: a chain of four links
+    // running left to right across the pile.
+    Fruits* a = Settled(F::Cherry, {-4.3f, -6.6f});
+    Fruits* b = Settled(F::Cherry, {-3.7f, -6.6f});
+    std::vector<Fruits*> waiting = {Settled(F::Strawberry, {-2.8f, -6.4f}),
+                                    Settled(F::Grapes, {-1.3f, -6.3f}), Settled(F::Orange, {0.6f, -6.1f})};
+    TouchPair(a, b);
+    for (int k = 1; k <= 3; ++k) {
+        Time::SetTimeScale(1);
+        HeadlessGame::Frames(5);
+        Time::SetTimeScale(0);
+        Fruits* made = nullptr;
+        for (Fruits* f : Released(F(k)))
+            if (f->IsEvolution()) made = f;
+        ASSERT_NE(made, nullptr) << k;
+        TouchPair(made, waiting[size_t(k - 1)]);
+    }
+    EXPECT_EQ(field->mergeEffect->ChainLength(), 4);
+    Time::SetTimeScale(1);
+    HeadlessGame::Frames(6);  // the last counter has landed
+    Time::SetTimeScale(0);
+    HeadlessGame::Frames(1);
+    Shot("feel_chain.png");
+}
+
 }  // namespace

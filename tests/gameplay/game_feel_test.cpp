@@ -50,7 +50,7 @@ protected:
             if (f->IsEvolution()) return f;
         return nullptr;
     }
-    // The counters on screen, as their texts ("×2", ...).
+    // The counters on screen, by sprite key ("merge_chain_2" shows "×2").
     std::vector<std::string> Counters() const {
         std::vector<std::string> out;
         for (GameObject* c : Effect()->gameObject().children())
@@ -336,7 +336,7 @@ TEST_F(GameFeelTest, MergesThatFollowFromOneDropCountAsAChainUntilTheNextDropOrA
     };
     const Link links[] = {{1, {}, ""},
                           {2, {"merge_chain_2"}, Consts::SE_MERGE_CHAIN[0]},
-                          {3, {"merge_chain_2", "merge_chain_3"}, Consts::SE_MERGE_CHAIN[1]}};
+                          {3, {"merge_chain_3"}, Consts::SE_MERGE_CHAIN[1]}};
     TouchPair(dropped, below);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
@@ -429,9 +429,7 @@ TEST_F(GameFeelTest, ManyChainsLeaveNothingBehindAndTheirSoundsStayWithinThePool
     int playing = 0;
     for (int i = 0; i < SEManager::SOURCE_COUNT; ++i) playing += se->Source(i)->IsPlaying();
     EXPECT_LE(playing, SEManager::SOURCE_COUNT);
-    std::vector<std::string> shown = Counters();
-    EXPECT_EQ(shown.size(), 4u * 4u);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "merge_chain_5"), 4);
+    EXPECT_EQ(Counters(), std::vector<std::string>{"merge_chain_5"}) << "one counter, the newest link's";
 
     // Chains of every length, each with time to fly, resets among them.
     for (int i = 0; i < 30; ++i) {
