@@ -55,7 +55,8 @@ Sprite ChainCounter(int link) {
     int step = std::clamp(link, 2, MergeEffect::CHAIN_TOP);
     std::string text = "\u00d7";  // the multiplication sign
     text += std::to_string(link);
-    float height = 0.8f + 0.14f * float(step - 2);
+    // As tall as the largest kinds' points at once, and growing faster.
+    float height = 1.2f + 0.18f * float(step - 2);
     return OutlinedLabel("merge_chain_" + std::to_string(link), text, height, FILLS[step - 2]);
 }
 
