@@ -78,6 +78,7 @@ void BM_DrawnFrame(benchmark::State& state) {
     std::vector<Fruits*> pile = field->FruitsRoot()->GetComponentsInChildren<Fruits>();
     int frame = 0, bursts = 0;
     size_t live = 0;
+    double pixels = 0, full = 0, copies = 0;
     for (auto _ : state) {
         if (effects && frame++ % kBurstEvery == 0 && !pile.empty()) {
             Fruits* f = pile[size_t(bursts) % pile.size()];
@@ -94,7 +95,14 @@ void BM_DrawnFrame(benchmark::State& state) {
         HeadlessGame::Frames(1);
         Graphics::Render();
         live += effect->LiveCount();
+        Graphics::FrameStats fs = Graphics::lastFrameStats();
+        pixels += double(fs.drawnPixels);
+        full += fs.full;
+        copies += fs.copiesMade;
     }
+    state.counters["redrawn_px"] = pixels / double(state.iterations());
+    state.counters["full_redraws"] = full / double(state.iterations());
+    state.counters["copies"] = copies / double(state.iterations());
     state.counters["live_effects"] = double(live) / double(state.iterations());
     state.counters["pieces"] = gPilePieces;
     if (HeadlessGame::Stage()->endGame) state.SkipWithError("the round ended while measuring");

@@ -26,8 +26,12 @@ SDL_Rect Intersect(SDL_Rect a, SDL_Rect b) {
 
 // Rects this close are merged: redrawing a strip between them costs less
 // than walking the command list once more.
-constexpr int MERGE_GAP = 24;
-constexpr size_t MAX_RECTS = 12;
+constexpr int MERGE_GAP = 0;
+constexpr size_t MAX_RECTS = 48;
+
+long long Area(const SDL_Rect& r) {
+    return (long long)r.w * r.h;
+}
 
 bool Near(const SDL_Rect& a, const SDL_Rect& b) {
     return a.x - MERGE_GAP < b.x + b.w && b.x - MERGE_GAP < a.x + a.w && a.y - MERGE_GAP < b.y + b.h &&
@@ -65,23 +69,53 @@ std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gCopyIndex;
 size_t gCopyBytes = 0;
 int gCopiesMade = 0;
 
+// A picture that changes size every frame (a pop, a pulse) would need a new
+// copy every frame. Its first frame at a new size is drawn stretched from a
+// copy it already has at another size; the exact copy is made only when the
+// same size is asked for again, and that frame's area is redrawn with it.
+CopyKey Picture(CopyKey k) {
+    k.w = k.h = 0;
+    return k;
+}
+std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gByPicture;  // any size
+std::unordered_map<CopyKey, bool, CopyKeyHash> gStretched[2];                    // last frame, this one
+int gFrameParity = 0;
+std::vector<SDL_Rect> gStretchedAreas;
+
 void Evict() {
     while (gCopyBytes > CACHE_BUDGET_BYTES && !gCopies.empty()) {
         Copy& c = gCopies.back();
         SDL_DestroyTexture(c.texture);
         gCopyBytes -= c.bytes;
         gCopyIndex.erase(c.key);
+        if (auto it = gByPicture.find(Picture(c.key)); it != gByPicture.end() && &*it->second == &c)
+            gByPicture.erase(it);
         gCopies.pop_back();
     }
 }
 
-const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, int w, int h) {
-    int step = int(std::lround(std::remainder(cmd.angle, 360.0f) / ANGLE_STEP));
-    CopyKey key{cmd.serial, w, h, step, cmd.flip};
-    if (auto it = gCopyIndex.find(key); it != gCopyIndex.end()) {
-        gCopies.splice(gCopies.begin(), gCopies, it->second);
-        return &*it->second;
-    }
+CopyKey KeyOf(const DrawCmd& cmd, int w, int h) {
+    return {cmd.serial, w, h, int(std::lround(std::remainder(cmd.angle, 360.0f) / ANGLE_STEP)), cmd.flip};
+}
+
+const Copy* CachedCopy(const CopyKey& key) {
+    auto it = gCopyIndex.find(key);
+    if (it == gCopyIndex.end()) return nullptr;
+    gCopies.splice(gCopies.begin(), gCopies, it->second);
+    return &*it->second;
+}
+
+// A copy of the same picture at another size, when this size is new this frame.
+const Copy* StandIn(const CopyKey& key) {
+    if (gStretched[gFrameParity ^ 1].count(key)) return nullptr;  // asked for twice: worth a copy
+    auto it = gByPicture.find(Picture(key));
+    if (it == gByPicture.end()) return nullptr;
+    gStretched[gFrameParity][key] = true;
+    return &*it->second;
+}
+
+const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const CopyKey& key) {
+    int w = key.w, h = key.h, step = key.angleStep;
     double angle = step * double(ANGLE_STEP);
     double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
     int tw = std::max(1, int(std::ceil(w * c + h * s))), th = std::max(1, int(std::ceil(w * s + h * c)));
@@ -109,6 +143,7 @@ const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, int w, i
     ++gCopiesMade;
     gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4});
     gCopyIndex[key] = gCopies.begin();
+    gByPicture[Picture(key)] = gCopies.begin();
     gCopyBytes += gCopies.front().bytes;
     Evict();
     return gCopyIndex.count(key) ? &gCopies.front() : nullptr;
@@ -201,10 +236,23 @@ void Damage::Add(SDL_Rect r) {
             }
     }
     _rects.push_back(r);
-    if (_rects.size() > MAX_RECTS) {
-        SDL_Rect u = _rects[0];
-        for (const SDL_Rect& x : _rects) SDL_UnionRect(&u, &x, &u);
-        _rects = {u};
+    // Too many: join the two whose union wastes the least area. One union of
+    // all would span the screen between a burst at the foot and a label at
+    // the top.
+    while (_rects.size() > MAX_RECTS) {
+        size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (size_t i = 0; i < _rects.size(); ++i)
+            for (size_t j = i + 1; j < _rects.size(); ++j) {
+                SDL_Rect u;
+                SDL_UnionRect(&_rects[i], &_rects[j], &u);
+                long long waste = Area(u) - Area(_rects[i]) - Area(_rects[j]);
+                if (best < 0 || waste < best) best = waste, bi = i, bj = j;
+            }
+        SDL_Rect u;
+        SDL_UnionRect(&_rects[bi], &_rects[bj], &u);
+        _rects.erase(_rects.begin() + long(bj));
+        _rects[bi] = u;
     }
 }
 
@@ -277,7 +325,19 @@ void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targ
     bool turned = std::abs(std::remainder(cmd.angle, 360.0f)) >= ANGLE_STEP / 2;
     SDL_Texture* texture = cmd.texture;
     if (turned || cmd.flip || tw != w || th != h) {
-        const Copy* copy = TransformedCopy(renderer, cmd, w, h);
+        CopyKey key = KeyOf(cmd, w, h);
+        const Copy* copy = CachedCopy(key);
+        if (!copy) {
+            if (const Copy* near = StandIn(key)) {
+                float sx = float(w) / float(near->key.w), sy = float(h) / float(near->key.h);
+                SDL_FRect dst{cx - near->w * sx / 2, cy - near->h * sy / 2, near->w * sx, near->h * sy};
+                Tint(near->texture, cmd.color);
+                SDL_RenderCopyF(renderer, near->texture, nullptr, &dst);
+                gStretchedAreas.push_back(cmd.Bounds());
+                return;
+            }
+            copy = TransformedCopy(renderer, cmd, key);
+        }
         if (!copy) {
             ExecuteBare(renderer, cmd);
             return;
@@ -308,10 +368,24 @@ void ExecuteBare(SDL_Renderer* renderer, const DrawCmd& cmd) {
                           SDL_RendererFlip(cmd.flip));
 }
 
+size_t StretchedThisFrame() {
+    return gStretchedAreas.size();
+}
+
+void NextFrame(std::vector<SDL_Rect>& stretched) {
+    stretched.swap(gStretchedAreas);
+    gStretchedAreas.clear();
+    gFrameParity ^= 1;
+    gStretched[gFrameParity].clear();
+}
+
 void ClearCache() {
     for (Copy& c : gCopies) SDL_DestroyTexture(c.texture);
     gCopies.clear();
     gCopyIndex.clear();
+    gByPicture.clear();
+    gStretched[0].clear(), gStretched[1].clear();
+    gStretchedAreas.clear();
     gCopyBytes = 0;
 }
 

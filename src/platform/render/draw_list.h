@@ -55,6 +55,11 @@ void Compare(const DrawList& before, const DrawList& after, int w, int h, Damage
 void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH);
 // The same command as the plain SDL calls, no cache (the benchmark's baseline).
 void ExecuteBare(SDL_Renderer* renderer, const DrawCmd& cmd);
+// Ends the frame for the copies: `stretched` gets the areas drawn this frame
+// from a copy of another size (a picture changing size), which the next frame
+// redraws, with an exact copy if the size held.
+void NextFrame(std::vector<SDL_Rect>& stretched);
+size_t StretchedThisFrame();
 // Frees the transformed copies (before the renderer goes).
 void ClearCache();
 // Bytes held by transformed copies.

@@ -34,6 +34,7 @@ uint64_t gNextSerial = 1;
 
 // Recording: the list being filled, and the clip that applies to what follows.
 DrawList gBackdropList, gBackdropPrev, gSceneList, gScenePrev;
+std::vector<SDL_Rect> gStretched;  // drawn from a copy of another size last frame
 DrawList* gRecording = &gSceneList;
 bool gClipped = false;
 SDL_Rect gClip{};
@@ -333,7 +334,8 @@ void Render() {
     Damage damage;
     if (g.needBackdrop || !SameList(gBackdropList, gBackdropPrev)) {
         if (g.backdrop) RedrawBackdrop();
-        g.needBackdrop = false;
+        // A picture stretched into the backdrop is drawn exactly next frame.
+        g.needBackdrop = DrawLists::StretchedThisFrame() > 0;
         g.needRedraw = true;
     }
     if (g.needRedraw)
@@ -341,7 +343,9 @@ void Render() {
     else
         DrawLists::Compare(gScenePrev, gSceneList, g.w, g.h, damage);
     g.needRedraw = false;
+    for (const SDL_Rect& r : gStretched) damage.Add(r);
     if (!damage.empty() && g.frame && g.backdrop) RedrawScene(damage);
+    DrawLists::NextFrame(gStretched);
     gStats.full = damage.full();
     gStats.copiesMade = DrawLists::TakeCopiesMade();
     std::swap(gBackdropList, gBackdropPrev);
