@@ -161,6 +161,50 @@ TEST_F(HeadlessDrawTest, OnlyChangesAreRedrawnAndThePictureMatchesAFullRedraw) {
     }
 }
 
+TEST_F(HeadlessDrawTest, ManySmallChangesFarApartRedrawOnlyTheirBoxes) {
+    // Twenty small dots in rows at the top and the foot of the screen, too far
+    // apart to join: one box around them all would redraw the screen between.
+    Sprite dot = Sprite::FromSvg("test-dot", kCircleSvg, {0.2f, 0.2f});
+    std::vector<SpriteRenderer*> dots;
+    const float rows[] = {4.5f, 3.5f, -3.5f, -4.5f};
+    for (int i = 0; i < 20; ++i)
+        dots.push_back(Piece("dot", dot, {-1.6f + 0.8f * float(i % 5), rows[i / 5]}, RED));
+    Graphics::Render();
+    for (int frame = 0; frame < 3; ++frame) {
+        for (SpriteRenderer* d : dots) d->color = frame % 2 ? RED : BLUE;
+        Graphics::Render();
+        long long boxes = 20LL * 30 * 30;  // 0.2 units at 132 px, with a margin
+        EXPECT_LT(Graphics::lastFrameStats().drawnPixels, 3 * boxes);
+        EXPECT_FALSE(Graphics::lastFrameStats().full);
+    }
+}
+
+TEST_F(HeadlessDrawTest, APictureChangingSizeEveryFrameIsStretchedThenDrawnExactlyWhenItHolds) {
+    SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-pop", kCircleSvg, {1, 1}), {0, 0}, RED);
+    p->transform().SetLocalRotation(20);
+    Graphics::Render();
+    Graphics::Render();
+    for (int frame = 0; frame < 6; ++frame) {
+        p->drawScale = 0.7f + 0.07f * float(frame);
+        Graphics::Render();
+        EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 0) << "frame " << frame;
+    }
+    // The size holds: the next frame makes its copy and redraws it, and the
+    // picture is then what a full redraw gives.
+    Graphics::Render();
+    EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 1);
+    EXPECT_GT(Graphics::lastFrameStats().drawnPixels, 0);
+    std::vector<uint8_t> settled, full;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Graphics::ReadPixels(settled, w, h));
+    Graphics::Invalidate();
+    Graphics::Render();
+    ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
+    size_t differing = 0;
+    for (size_t k = 0; k < full.size(); ++k) differing += std::abs(int(full[k]) - int(settled[k])) > 2;
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(HeadlessDrawTest, SpriteAndLabelsInEveryScriptReachTheScreenshot) {
     // Sprite 1 x 1 world unit at (0, 2): 132 pixels centred on (270, 924).
     Piece("square", Sprite::FromSvg("test-square", kSquareSvg, {1, 1}), {0, 2}, RED);
