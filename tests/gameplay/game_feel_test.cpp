@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "audio/se_manager.h"
 #include "core/save_mng.h"
@@ -426,9 +428,14 @@ TEST_F(GameFeelTest, ManyChainsLeaveNothingBehindAndTheirSoundsStayWithinThePool
     HeadlessGame::Frames(8);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Chain(5, -4.5f), (std::vector<int>{1, 2, 3, 4, 5}));
     for (std::string_view layer : Consts::SE_MERGE_CHAIN) EXPECT_EQ(PlayingWith(layer), 1) << layer;
+    std::set<std::string> clips;
     int playing = 0;
-    for (int i = 0; i < SEManager::SOURCE_COUNT; ++i) playing += se->Source(i)->IsPlaying();
-    EXPECT_LE(playing, SEManager::SOURCE_COUNT);
+    for (int i = 0; i < SEManager::SOURCE_COUNT; ++i)
+        if (const AudioSource* s = se->Source(i); s->IsPlaying()) {
+            ++playing;
+            clips.insert(s->Clip()->Name());
+        }
+    EXPECT_EQ(playing, int(clips.size())) << "no sound of the chains started twice";
     EXPECT_EQ(Counters(), std::vector<std::string>{"merge_chain_5"}) << "one counter, the newest link's";
 
     // Chains of every length, each with time to fly, resets among them.
