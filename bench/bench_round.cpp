@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ int gPilePieces = 0;
 
 // Replays a seeded round to a few drops before its end; the pile is then
 // up to the game-over line.
-void BuildPileNearGameOver(bool sleeping) {
+void BuildPileNearGameOver(bool sleeping, int dropsShortOfTheEnd = kDropsShortOfTheEnd) {
     static int dropsToEnd = 0;
     if (dropsToEnd == 0) {
         HeadlessGame::Start(kPileSeed);
@@ -47,7 +48,7 @@ void BuildPileNearGameOver(bool sleeping) {
     Physics2D::SetSleepingAllowed(true);
     HeadlessGame::Start(kPileSeed);
     AutoPlayer::Policy policy = AutoPlayer::MatchingPolicy(kPileSeed);
-    for (int i = 0; i < dropsToEnd - kDropsShortOfTheEnd; ++i) AutoPlayer::DropAt(policy(AutoPlayer::Look()));
+    for (int i = 0; i < dropsToEnd - dropsShortOfTheEnd; ++i) AutoPlayer::DropAt(policy(AutoPlayer::Look()));
     HeadlessGame::Frames(kSettleFrames);
     // Switched only now, so both cases measure the same pile.
     Physics2D::SetSleepingAllowed(sleeping);
@@ -108,6 +109,61 @@ void BM_DrawnFrame(benchmark::State& state) {
     if (HeadlessGame::Stage()->endGame) state.SkipWithError("the round ended while measuring");
 }
 
+// Real play on the near-full pile, drawn every frame: drops that fall, land
+// and merge (chains included), once with the merge effects and once without
+// them, from the same pile and the same touches. These are the frames a
+// player sees after a drop, so the ratio is what the effects add to them.
+// Timed on the thread's CPU clock, so other work on the machine does not count.
+constexpr int kPlayedShortOfTheEnd = 8, kPlayedDrops = 5, kFramesPerDrop = 45;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_PlayedFrame(benchmark::State& state) {
+    bool effects = state.range(0) != 0;
+    static std::map<bool, uint32_t> scoreAfter;
+    double frames = 0, live = 0, pixels = 0;
+    for (auto _ : state) {
+        BuildPileNearGameOver(true, kPlayedShortOfTheEnd);
+        Object2DMng* field = HeadlessGame::Field();
+        Ref<MergeEffect> effect = field->mergeEffect;
+        if (!effects) field->mergeEffect = {};
+        Graphics::Invalidate();
+        Graphics::Render();
+        AutoPlayer::Policy policy = AutoPlayer::MatchingPolicy(kPileSeed);
+        double seconds = 0;
+        int drawn = 0;
+        for (int d = 0; d < kPlayedDrops && !HeadlessGame::Stage()->endGame; ++d) {
+            if (!HeadlessGame::HangingPiece()) break;
+            AutoPlayer::PressAndDragTo(policy(AutoPlayer::Look()));
+            AutoPlayer::Release();
+            for (int f = 0; f < 600 && !HeadlessGame::Stage()->endGame; ++f) {
+                if (f >= kFramesPerDrop && HeadlessGame::HangingPiece()) break;
+                double start = ThreadSeconds();
+                HeadlessGame::Frames(1);
+                Graphics::Render();
+                seconds += ThreadSeconds() - start;
+                ++drawn;
+                pixels += double(Graphics::lastFrameStats().drawnPixels);
+                if (MergeEffect* e = effect.get(); e && effects) live += double(e->LiveCount());
+            }
+        }
+        field->mergeEffect = effect;
+        frames += drawn;
+        state.SetIterationTime(seconds / std::max(drawn, 1));
+        scoreAfter[effects] = HeadlessGame::Stage()->Score();
+    }
+    state.counters["frames"] = frames / double(state.iterations());
+    state.counters["live_effects"] = live / std::max(frames, 1.0);
+    state.counters["redrawn_px"] = pixels / std::max(frames, 1.0);
+    // The effects must not change the play, or the two cases measure different rounds.
+    if (scoreAfter.size() == 2 && scoreAfter[true] != scoreAfter[false])
+        state.SkipWithError("the rounds with and without effects went apart");
+}
+
 void BM_WorldStepOnly(benchmark::State& state) {
     BuildPileNearGameOver(state.range(0) != 0);
     for (auto _ : state) Physics2D::StepWorldOnly();
@@ -135,6 +191,13 @@ void BM_Rounds(benchmark::State& state) {
 
 BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawnFrame)->ArgName("effects")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayedFrame)
+    ->ArgName("effects")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -179,6 +242,14 @@ int main(int argc, char** argv) {
     if (plain != reporter.times.end() && small != reporter.times.end())
         std::printf("the same without camera nudges (bursts of kinds below the Melon): %.1f us, ratio %.2f\n",
                     small->second, small->second / plain->second);
+    auto playedPlain = reporter.times.find("BM_PlayedFrame/effects:0/iterations:2/manual_time");
+    auto played = reporter.times.find("BM_PlayedFrame/effects:1/iterations:2/manual_time");
+    if (playedPlain != reporter.times.end() && played != reporter.times.end())
+        std::printf(
+            "played frames on the near-full pile (%d drops, %.0f frames drawn): with merge effects %.1f us, "
+            "without %.1f us, ratio %.2f (target at most 1.5)\n",
+            kPlayedDrops, reporter.counters["BM_PlayedFrame/effects:1/iterations:2/manual_time"]["frames"],
+            played->second, playedPlain->second, played->second / playedPlain->second);
     auto rounds = reporter.counters.find("BM_Rounds/iterations:8");
     if (rounds != reporter.counters.end())
         std::printf(

@@ -308,6 +308,25 @@ void Compare(const DrawList& before, const DrawList& after, int w, int h, Damage
     if (!out.full() && out.area() * 2 > (long long)w * h) out.All(w, h);
 }
 
+void Snap(DrawCmd& cmd) {
+    if (!cmd.texture) return;
+    int w = int(std::lround(cmd.dst.w)), h = int(std::lround(cmd.dst.h));
+    if (w <= 0 || h <= 0) return;
+    float turn = std::remainder(cmd.angle, 360.0f);
+    bool turned = std::abs(turn) >= ANGLE_STEP / 2;
+    float angle = turned ? float(std::lround(turn / ANGLE_STEP)) * ANGLE_STEP : 0;
+    // The size Execute blits at: the turned copy's box, or the picture's own.
+    int tw = w, th = h;
+    if (turned) {
+        double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
+        tw = std::max(1, int(std::ceil(w * c + h * s))), th = std::max(1, int(std::ceil(w * s + h * c)));
+    }
+    float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2;
+    float x0 = float(std::lround(cx - tw / 2.0f)), y0 = float(std::lround(cy - th / 2.0f));
+    cmd.dst = {x0 + (tw - w) / 2.0f, y0 + (th - h) / 2.0f, float(w), float(h)};
+    cmd.angle = angle;
+}
+
 void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH) {
     if (!cmd.texture) {
         FillFlat(renderer, cmd);

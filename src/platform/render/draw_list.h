@@ -49,6 +49,10 @@ namespace DrawLists {
 // stayed but changed their drawing order damage the whole screen.
 void Compare(const DrawList& before, const DrawList& after, int w, int h, Damage& out);
 
+// Puts a textured command where the software path draws it: whole pixels and
+// angles in the copies' steps. A piece that jiggles by less than that then
+// records the same command and costs no redraw.
+void Snap(DrawCmd& cmd);
 // Executes one command on the current target. The software renderer gets
 // exact-size copies (turned, flipped or scaled ones come from a small cache),
 // since its rotating and scaling blits cost several times a plain one.

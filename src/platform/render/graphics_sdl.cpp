@@ -495,6 +495,7 @@ void DrawQuad(SDL_Texture* texture, Vector2 center, Vector2 size, float degrees,
     if (texture) c.flip = uint8_t((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
     c.clipped = gClipped;
     c.clip = gClip;
+    if (g.software) DrawLists::Snap(c);
     SDL_Rect b = c.Bounds();
     if (b.w <= 0 || b.h <= 0 || b.x >= g.w || b.y >= g.h || b.x + b.w <= 0 || b.y + b.h <= 0) return;
     gRecording->push_back(c);

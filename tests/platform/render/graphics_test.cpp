@@ -205,6 +205,27 @@ TEST_F(HeadlessDrawTest, APictureChangingSizeEveryFrameIsStretchedThenDrawnExact
     EXPECT_EQ(differing, 0u);
 }
 
+TEST_F(HeadlessDrawTest, AJiggleSmallerThanAPixelCostsNoRedrawAndLeavesTheExactPicture) {
+    // A settling pile moves by hundredths of a pixel: such frames must not redraw.
+    SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-jiggle", kCircleSvg, {1, 1}), {0.3f, 0.2f}, RED);
+    p->transform().SetLocalRotation(12);
+    Graphics::Render();
+    Graphics::Render();
+    for (int frame = 0; frame < 4; ++frame) {
+        p->transform().SetPosition({0.3f + 0.0005f * float(frame), 0.2f - 0.0005f * float(frame)});
+        p->transform().SetLocalRotation(12 + 0.05f * float(frame));
+        Graphics::Render();
+        EXPECT_EQ(Graphics::lastFrameStats().drawnPixels, 0) << "frame " << frame;
+    }
+    std::vector<uint8_t> kept, full;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Graphics::ReadPixels(kept, w, h));
+    Graphics::Invalidate();
+    Graphics::Render();
+    ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
+    EXPECT_EQ(kept, full);
+}
+
 TEST_F(HeadlessDrawTest, SpriteAndLabelsInEveryScriptReachTheScreenshot) {
     // Sprite 1 x 1 world unit at (0, 2): 132 pixels centred on (270, 924).
     Piece("square", Sprite::FromSvg("test-square", kSquareSvg, {1, 1}), {0, 2}, RED);
