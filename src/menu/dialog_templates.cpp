@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/fruits_catalog.h"
 #include "menu/dialog_parts.h"
 #include "menu/help_dialog_mng.h"
+#include "menu/help_pictures.h"
 #include "menu/message2_dialog_mng.h"
 #include "menu/message_dialog_mng.h"
 #include "menu/pause_dialog_mng.h"
@@ -27,28 +27,33 @@ using DialogParts::Title;
 class HelpStepsLayout : public Component {
 public:
     static constexpr float MAX_SIZE = BODY_SIZE, MIN_SIZE = 36;
-    static constexpr float ROW_MIN = 110, ROW_PADDING = 28;  // the number's dot needs 84
+    static constexpr float ROW_MIN = 110, ROW_PADDING = 24;  // rows with no picture
 
+    struct Step {
+        Ref<Text> body;       // stretched over its row, which the stack places
+        float minHeight = 0;  // what its number and picture need
+    };
     Ref<RectTransform> viewport;
     Ref<VerticalLayoutGroup> stack;
-    std::vector<Ref<Text>> bodies;  // each stretched over its row, which the stack places
-    float fixedHeight = 0;          // rows of pictures, which keep their height
-    Ref<GameObject> scrollHint;     // shown while the steps do not fit and scroll
+    std::vector<Step> steps;
+    float fixedHeight = 0;       // rows of pictures, which keep their height
+    Ref<GameObject> scrollHint;  // shown while the steps do not fit and scroll
 
     void LateUpdate() override {
         if (!viewport || !stack) return;
         std::string state = std::to_string(viewport->rect().height);
-        for (const Ref<Text>& b : bodies) state += '\x1f' + (b ? b->text : std::string());
+        for (const Step& s : steps) state += '\x1f' + (s.body ? s.body->text : std::string());
         if (state == _state) return;
         _state = state;
         float available = viewport->rect().height - stack->paddingTop - stack->paddingBottom - fixedHeight;
         auto rows = [&](float size) {
             std::vector<float> heights;
-            for (const Ref<Text>& b : bodies) {
+            for (const Step& s : steps) {
+                Text* b = s.body.get();
                 if (!b) continue;
                 b->fontSize = size;
                 float width = b->rectTransform()->rect().width;
-                heights.push_back(std::max(ROW_MIN, b->PreferredHeight(width) + ROW_PADDING));
+                heights.push_back(std::max(s.minHeight, b->PreferredHeight(width) + ROW_PADDING));
             }
             return heights;
         };
@@ -68,34 +73,15 @@ public:
         std::vector<float> heights = rows(float(lo));
         if (GameObject* hint = scrollHint.get()) hint->SetActive(total(heights) > available);
         size_t i = 0;
-        for (const Ref<Text>& b : bodies)
-            if (b) b->gameObject().parent()->GetComponent<RectTransform>()->sizeDelta.y = heights[i++];
+        for (const Step& s : steps)
+            if (Text* b = s.body.get())
+                b->gameObject().parent()->GetComponent<RectTransform>()->sizeDelta.y = heights[i++];
         stack->Arrange();
     }
 
 private:
     std::string _state;
 };
-
-// The eleven kinds in merge order, smallest to largest, each drawn a little
-// larger than the one before: the chain the steps describe.
-void ChainPicture(GameObject& steps, float width, HelpStepsLayout& fit, float spacing) {
-    constexpr float HEIGHT = 110, SMALLEST = 34, LARGEST = 76;
-    RectTransform* row = UiBuild::Rect(steps, "chainPicture", {width, HEIGHT});
-    float step = (width - 40) / float(Consts::FRUITS_TYPE_COUNT);
-    for (int k = 0; k < Consts::FRUITS_TYPE_COUNT; ++k) {
-        float t = float(k) / float(Consts::FRUITS_TYPE_COUNT - 1);
-        float side = SMALLEST + (LARGEST - SMALLEST) * t;
-        Image* fruit =
-            UiBuild::Panel(row->gameObject(), std::string("chain") + std::to_string(k), {side, side},
-                           {-width / 2 + 20 + step * (float(k) + 0.5f), 0}, Color::White(), 0);
-        fruit->outlineWidth = 0;
-        fruit->raycastTarget = false;
-        fruit->preserveAspect = true;
-        fruit->sprite = Sprite::Load(FruitsCatalog::ArtPath(Consts::FruitsType(k)), {side, side});
-    }
-    fit.fixedHeight += HEIGHT + spacing;
-}
 
 void MessageBody(GameObject& panel, Ref<GameObject>& messageText, Vector2 size, Vector2 pos) {
     Text* t = UiBuild::Label(panel, "messageText", "", size, pos, BODY_SIZE + 4, INK);
@@ -126,7 +112,7 @@ TemplateRef MakeHelpDialogTemplate() {
         auto* dialog = Root(root).AddComponent<HelpDialogMng>();
         // The panel spans the safe area's height less a margin, title at its
         // top and close button at its bottom.
-        constexpr float W = 960, MARGIN = 120;
+        constexpr float W = 960, MARGIN = 100;
         GameObject& panel = PanelWithGroup(root, {W, 0}, dialog->canvasGroup);
         RectTransform* panelRt = panel.GetComponent<RectTransform>();
         panelRt->SetAnchors({0.5f, 0}, {0.5f, 1});
@@ -156,24 +142,34 @@ TemplateRef MakeHelpDialogTemplate() {
         const Color dots[] = {BLUE, GREEN, ORANGE, RED, BLUE, GREEN, RED};
         int i = 0;
         for (const char* key : keys) {
+            using HelpPictures::TILE;
             RectTransform* row =
                 UiBuild::Rect(steps->gameObject(), std::string("row") + key, {0, HelpStepsLayout::ROW_MIN});
-            Image* dot = UiBuild::Panel(row->gameObject(), "dot", {84, 84}, {}, dots[i], 42);
-            dot->outlineWidth = 0;
+            RectTransform* picture = HelpPictures::Step(row->gameObject(), key);
+            // The number sits on the picture's corner; the text starts past the
+            // pictures' column in every row, so the steps line up.
+            constexpr float DOT = 56, DOT_INSET = 10, TEXT_LEFT = HelpPictures::TILE_LEFT + TILE.x + 18;
+            Image* dot = UiBuild::Panel(row->gameObject(), "dot", {DOT, DOT}, {}, dots[i], DOT / 2);
+            dot->outlineColor = Color::White();
+            dot->outlineWidth = 4;
             RectTransform* dotRt = dot->rectTransform();
             dotRt->anchorMin = dotRt->anchorMax = {0, 0.5f};
-            dotRt->anchoredPosition = {52, 0};
-            Text* n = UiBuild::Rect(dot->gameObject(), "number", {84, 84})->gameObject().AddComponent<Text>();
+            dotRt->anchoredPosition = {HelpPictures::TILE_LEFT + DOT_INSET,
+                                       picture ? TILE.y / 2 - DOT_INSET : 0};
+            Text* n =
+                UiBuild::Rect(dot->gameObject(), "number", {DOT, DOT})->gameObject().AddComponent<Text>();
             n->text = std::to_string(++i);
-            n->fontSize = 48;
+            n->fontSize = 36;
             n->bold = true;
             n->color = Color::White();
             Text* body = UiBuild::Label(row->gameObject(), key, key, {0, 0}, {}, BODY_SIZE, INK, HELP_TABLE);
             body->alignment = TextAnchor::MiddleLeft;
-            body->GetComponent<RectTransform>()->Stretch(120, 0, 0, 0);
-            fit->bodies.push_back(Ref<Text>(body));
+            body->GetComponent<RectTransform>()->Stretch(TEXT_LEFT, 0, 0, 0);
+            // Room for the number's overhang above and below the picture.
+            float minHeight = picture ? TILE.y + 2 * (DOT / 2 - DOT_INSET) + 4 : HelpStepsLayout::ROW_MIN;
+            fit->steps.push_back({Ref<Text>(body), minHeight});
             if (std::string_view(key) == "HelpChain")
-                ChainPicture(steps->gameObject(), W - 80, *fit, stack->spacing);
+                fit->fixedHeight += HelpPictures::Chain(steps->gameObject(), W - 80) + stack->spacing;
         }
         // A chevron at the foot of the steps: more below.
         Image* hint = UiBuild::Panel(panel, "scrollHint", {64, 40}, {}, Color::White(), 0);

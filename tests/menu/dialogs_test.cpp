@@ -53,9 +53,10 @@ TEST_F(MenuDialogsTest, HelpOpensAbovePauseAndClosesBackToItWhilePaused) {
 
 // The help page fits a full-height safe area and scrolls in a short one.
 TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShortAndThenSaySo) {
-    // Down to 1800 the steps shrink to one smaller size instead; far shorter, they scroll.
+    // Down to a notched phone's safe area (2431) the steps shrink to one
+    // smaller size instead; shorter, with the pictures beside them, they scroll.
     for (auto [safeHeight, scrolls] :
-         {std::pair{2640, false}, std::pair{1800, false}, std::pair{1200, true}}) {
+         {std::pair{2640, false}, std::pair{2431, false}, std::pair{1800, true}, std::pair{1200, true}}) {
         panel->GetComponent<RectTransform>()->anchorMax = {1, safeHeight / 2640.0f};
         GameObject* help = dialogs->GoTo(DialogType::Help);
         UiFrames::Step();
