@@ -276,4 +276,86 @@ TEST_F(DialogFitTest, HelpStepsShareOneSizeAndFitUnscrolledInEveryLanguage) {
     }
 }
 
+// The help page on the phone shapes the game is tested on, in every language:
+// each step meant to have a picture shows it, drawn from sprites that loaded,
+// inside its row with its number and clear of every text; the texts keep one
+// size and fit, and the page still needs no scrolling.
+TEST_F(DialogFitTest, HelpPicturesSitBesideTheirStepsOnEveryScreenShape) {
+    struct Shape {
+        const char* name;
+        GameScreen screen;
+    } shapes[] = {{"1080x2640", {1080, 2640, {}}},
+                  {"1080x1920", {1080, 1920, {}}},
+                  {"720x1280", {720, 1280, {}}},
+                  {"notched 1080x2400", {1080, 2400, Rect{0, 90, 1080, 2210}}}};
+    struct Step {
+        const char* key;
+        bool picture;
+    } steps[] = {{"HelpDrag", true},   {"HelpMerge", true},  {"HelpChain", false},  {"HelpScore", true},
+                 {"HelpChange", true}, {"HelpRotate", true}, {"HelpGameOver", true}};
+    constexpr float SLACK = 0.5f;  // pixels of rounding
+    auto inside = [](const Rect& in, const Rect& out) {
+        return in.x >= out.x - SLACK && in.y >= out.y - SLACK && in.xMax() <= out.xMax() + SLACK &&
+               in.yMax() <= out.yMax() + SLACK;
+    };
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.xMax() - SLACK && b.x < a.xMax() - SLACK && a.y < b.yMax() - SLACK &&
+               b.y < a.yMax() - SLACK;
+    };
+    for (const Shape& shape : shapes) {
+        HeadlessGame::Start(3, shape.screen);
+        GameObject* help = DialogMng::Instance->GoTo(Consts::DialogType::Help);
+        ASSERT_NE(help, nullptr);
+        GameObject* hint = help->FindDescendant("scrollHint");
+        ScrollRect* scroll = help->FindDescendant("stepsViewport")->GetComponent<ScrollRect>();
+        RectTransform* content = help->FindDescendant("steps")->GetComponent<RectTransform>();
+        for (std::string_view code : LANGUAGES) {
+            SCOPED_TRACE(std::string(shape.name) + " " + std::string(code));
+            Localization::SetLocale(code);
+            HeadlessGame::Frames(2);
+            Graphics::Render();
+            for (const Text::Unfit& l : Text::UnfitLabels()) ADD_FAILURE() << l.object << " does not fit";
+            EXPECT_EQ(scroll->maxScrollY(), 0);
+            EXPECT_FALSE(hint->activeSelf());
+
+            std::vector<Rect> texts;
+            for (const Step& step : steps)
+                texts.push_back(help->FindDescendant(step.key)->GetComponent<RectTransform>()->ScreenRect());
+            float size = help->FindDescendant(steps[0].key)->GetComponent<Text>()->fontSize;
+            int pictures = 0;
+            for (const Step& step : steps) {
+                GameObject* row = help->FindDescendant(std::string("row") + step.key);
+                Rect rowBox = row->GetComponent<RectTransform>()->ScreenRect();
+                EXPECT_TRUE(inside(rowBox, content->ScreenRect())) << step.key;
+                EXPECT_EQ(row->FindDescendant(step.key)->GetComponent<Text>()->fontSize, size) << step.key;
+                Rect dot = row->FindDescendant("dot")->GetComponent<RectTransform>()->ScreenRect();
+                EXPECT_TRUE(inside(dot, rowBox)) << step.key << "'s number";
+                GameObject* picture = row->FindDescendant(std::string("picture") + step.key);
+                EXPECT_EQ(picture != nullptr, step.picture) << step.key;
+                if (!picture) continue;
+                ++pictures;
+                Rect tile = picture->GetComponent<RectTransform>()->ScreenRect();
+                EXPECT_TRUE(inside(tile, rowBox)) << step.key;
+                for (const Rect& text : texts) {
+                    EXPECT_FALSE(overlap(tile, text)) << step.key << "'s picture covers a text";
+                    EXPECT_FALSE(overlap(dot, text)) << step.key << "'s number covers a text";
+                }
+                int drawn = 0;
+                for (Image* image : picture->GetComponentsInChildren<Image>()) {
+                    if (image == picture->GetComponent<Image>()) continue;
+                    // Everything but the stage buttons' flat discs is a sprite.
+                    EXPECT_TRUE(image->sprite.valid() || image->cornerRadius > 0)
+                        << step.key << " " << image->gameObject().name;
+                    drawn += image->sprite.valid();
+                    EXPECT_TRUE(inside(image->rectTransform()->ScreenRect(), tile))
+                        << step.key << " " << image->gameObject().name << " sticks out";
+                }
+                EXPECT_GE(drawn, 3) << step.key;
+            }
+            EXPECT_EQ(pictures, 6);
+        }
+        HeadlessGame::Stop();
+    }
+}
+
 }  // namespace
