@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/stage_layout.h"
 #include "menu/dialog_parts.h"
 #include "menu/help_dialog_mng.h"
 #include "menu/help_pictures.h"
@@ -110,13 +111,15 @@ TemplateRef MakePauseDialogTemplate() {
 TemplateRef MakeHelpDialogTemplate() {
     return std::make_shared<Template>("HelpDialogMng", [](GameObject& root) {
         auto* dialog = Root(root).AddComponent<HelpDialogMng>();
-        // The panel spans the safe area's height less a margin, title at its
-        // top and close button at its bottom.
-        constexpr float W = 960, MARGIN = 100;
+        // The panel spans the safe area's height less margins, title at its
+        // top and close button at its bottom; the top one clears the round's
+        // banner strip, which is up whenever help opens.
+        constexpr float W = 960, TOP_MARGIN = StageLayout::BANNER_BAND + 20, BOTTOM_MARGIN = 50;
         GameObject& panel = PanelWithGroup(root, {W, 0}, dialog->canvasGroup);
         RectTransform* panelRt = panel.GetComponent<RectTransform>();
         panelRt->SetAnchors({0.5f, 0}, {0.5f, 1});
-        panelRt->sizeDelta = {W, -2 * MARGIN};
+        panelRt->sizeDelta = {W, -(TOP_MARGIN + BOTTOM_MARGIN)};
+        panelRt->anchoredPosition = {0, (BOTTOM_MARGIN - TOP_MARGIN) / 2};
         Text* title = UiBuild::Label(panel, "textTitle", "HelpTitle", {700, 120}, {0, -110}, TITLE_SIZE, INK,
                                      HELP_TABLE);
         title->bold = true;
@@ -125,7 +128,7 @@ TemplateRef MakeHelpDialogTemplate() {
 
         // One numbered step per paragraph, stacked from the top; where the
         // safe area is short they scroll between the title and the button.
-        RectTransform* viewport = UiBuild::Stretched(panel, "stepsViewport", 40, 250, 40, 190);
+        RectTransform* viewport = UiBuild::Stretched(panel, "stepsViewport", 40, 230, 40, 190);
         RectTransform* steps = UiBuild::Rect(viewport->gameObject(), "steps", {W - 80, 0});
         steps->anchorMin = steps->anchorMax = {0.5f, 1};
         steps->pivot = {0.5f, 1};

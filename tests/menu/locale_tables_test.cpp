@@ -279,7 +279,8 @@ TEST_F(DialogFitTest, HelpStepsShareOneSizeAndFitUnscrolledInEveryLanguage) {
 // The help page on the phone shapes the game is tested on, in every language:
 // each step meant to have a picture shows it, drawn from sprites that loaded,
 // inside its row with its number and clear of every text; the texts keep one
-// size and fit, and the page still needs no scrolling.
+// size and fit, the page still needs no scrolling, and the round's banner
+// strip does not cover its top.
 TEST_F(DialogFitTest, HelpPicturesSitBesideTheirStepsOnEveryScreenShape) {
     struct Shape {
         const char* name;
@@ -304,6 +305,7 @@ TEST_F(DialogFitTest, HelpPicturesSitBesideTheirStepsOnEveryScreenShape) {
     };
     for (const Shape& shape : shapes) {
         HeadlessGame::Start(3, shape.screen);
+        HeadlessGame::Frames(60);  // the stage's banner comes up
         GameObject* help = DialogMng::Instance->GoTo(Consts::DialogType::Help);
         ASSERT_NE(help, nullptr);
         GameObject* hint = help->FindDescendant("scrollHint");
@@ -317,6 +319,11 @@ TEST_F(DialogFitTest, HelpPicturesSitBesideTheirStepsOnEveryScreenShape) {
             for (const Text::Unfit& l : Text::UnfitLabels()) ADD_FAILURE() << l.object << " does not fit";
             EXPECT_EQ(scroll->maxScrollY(), 0);
             EXPECT_FALSE(hint->activeSelf());
+            GameObject* banner = GameObject::Find("BannerAdView");
+            ASSERT_NE(banner, nullptr) << "the round's banner is up under help";
+            EXPECT_FALSE(overlap(banner->GetComponent<RectTransform>()->ScreenRect(),
+                                 help->FindDescendant("Panel")->GetComponent<RectTransform>()->ScreenRect()))
+                << "the banner hides the top of the page";
 
             std::vector<Rect> texts;
             for (const Step& step : steps)
