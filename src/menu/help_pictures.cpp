@@ -89,11 +89,10 @@ void Change(GameObject& t) {
     Fruit(t, Kind::Cherry, 44, {60, 0});
 }
 
-// The piece turned from where it hung (its faint outline) while the rotate
-// button is held.
+// The hanging piece turning while the rotate button is held.
 void Rotate(GameObject& t) {
-    Fruit(t, Kind::Pear, 62, {-30, 0})->color = {1, 1, 1, 0.3f};
-    Fruit(t, Kind::Pear, 62, {-30, 0}, -40);
+    Fruit(t, Kind::Pear, 50, {-34, -4}, -35);
+    Art(t, "turn", "sprites/help/turn.svg", {104, 104}, {-34, 7});
     StageButton(t, "rotate", UiTheme::GREEN, 54, {52, 0});
 }
 
