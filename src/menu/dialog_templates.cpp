@@ -129,6 +129,9 @@ TemplateRef MakeHelpDialogTemplate() {
         // One numbered step per paragraph, stacked from the top; where the
         // safe area is short they scroll between the title and the button.
         RectTransform* viewport = UiBuild::Stretched(panel, "stepsViewport", 40, 230, 40, 190);
+        // Texts and pictures take no hits: this clear surface lets a drag that
+        // starts on them reach the scroll.
+        viewport->gameObject().AddComponent<Image>()->color = Color::Clear();
         RectTransform* steps = UiBuild::Rect(viewport->gameObject(), "steps", {W - 80, 0});
         steps->anchorMin = steps->anchorMax = {0.5f, 1};
         steps->pivot = {0.5f, 1};

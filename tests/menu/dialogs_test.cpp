@@ -74,6 +74,23 @@ TEST_F(MenuDialogsTest, HelpStepsScrollOnlyWhenTheSafeAreaIsShortAndThenSaySo) {
     }
 }
 
+// Where the steps scroll, a drag that starts anywhere over them scrolls
+// them: on a text, on a step's picture, on the chain, on a number.
+TEST_F(MenuDialogsTest, HelpStepsScrollByADragStartedAnywhereOverThem) {
+    panel->GetComponent<RectTransform>()->anchorMax = {1, 1200 / 2640.0f};
+    GameObject* help = dialogs->GoTo(DialogType::Help);
+    UiFrames::Step();
+    auto* scroll = help->GetComponentInChildren<ScrollRect>();
+    ASSERT_GT(scroll->maxScrollY(), 0);
+    for (const char* start : {"HelpDrag", "pictureHelpMerge", "chainPicture", "dot"}) {
+        scroll->SetScrollY(0);
+        Vector2 from = UiFrames::CenterOf(help->FindDescendant(start));
+        UiFrames::Drag(from, from + Vector2{0, 120});  // upwards: what is below comes into view
+        EXPECT_GT(scroll->scrollY(), 0) << start;
+        EXPECT_EQ(Overlays(), 1u) << start << ": a drag does not close the page";
+    }
+}
+
 TEST_F(MenuDialogsTest, HelpClosesOnItsOverlayToo) {
     dialogs->GoTo(DialogType::Help);
     // The overlay's centre is under the panel, which keeps its clicks: use a corner.
