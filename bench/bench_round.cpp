@@ -67,7 +67,7 @@ void BM_Frame(benchmark::State& state) {
 // A frame drawn as well (software renderer, redrawing only what changed),
 // without and with merge effects running without pause: a burst every
 // kBurstEvery frames over a piece of the pile, a large kind's (more dots, the
-// camera's nudge, which redraws the whole view) every other time, and the
+// picture's shake, presented shifted, not redrawn) every other time, and the
 // piece's pop. Bursts overlap, so several are in flight at any moment.
 constexpr int kBurstEvery = 6;
 
@@ -83,7 +83,7 @@ void BM_DrawnFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (effects && frame++ % kBurstEvery == 0 && !pile.empty()) {
             Fruits* f = pile[size_t(bursts) % pile.size()];
-            // effects:2 keeps to kinds below the nudge, so only the bursts' own boxes redraw.
+            // effects:2 keeps to kinds below the shake.
             auto kind = bursts % 2 && state.range(0) == 1
                             ? Consts::FruitsType::Watermelon
                             : std::min(f->FruitsType(), Consts::FruitsType::Pineapple);
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
             effects->second / plain->second);
     auto small = reporter.times.find("BM_DrawnFrame/effects:2");
     if (plain != reporter.times.end() && small != reporter.times.end())
-        std::printf("the same without camera nudges (bursts of kinds below the Melon): %.1f us, ratio %.2f\n",
+        std::printf("the same without shakes (bursts of kinds below the Melon): %.1f us, ratio %.2f\n",
                     small->second, small->second / plain->second);
     auto playedPlain = reporter.times.find("BM_PlayedFrame/effects:0/iterations:2/manual_time");
     auto played = reporter.times.find("BM_PlayedFrame/effects:1/iterations:2/manual_time");

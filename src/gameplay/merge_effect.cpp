@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/time.h"
@@ -144,12 +145,9 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
             {Ref<GameObject>(o), {0, labelRise / counterLifetime}, 0, counterLifetime, 1, true, true});
     }
     if (produced >= nudgeFrom) {
-        if (Camera* camera = Camera::main()) {
-            if (_nudgeLeft <= 0) _nudgeBaseX = camera->transform().position().x;
-            _nudgeLeft = nudgeTime;
-            float span = float(int(Consts::FruitsType::Watermelon) - int(nudgeFrom) + 1);
-            _nudgeStrength = nudgeAmplitude * float(int(produced) - int(nudgeFrom) + 1) / span;
-        }
+        _nudgeLeft = nudgeTime;
+        float span = float(int(Consts::FruitsType::Watermelon) - int(nudgeFrom) + 1);
+        _nudgeStrength = nudgeAmplitude * float(int(produced) - int(nudgeFrom) + 1) / span;
     }
 }
 
@@ -230,14 +228,16 @@ void MergeEffect::Update() {
     }
     std::erase_if(_live, [](const Bit& b) { return !b.object; });
 
+    // The nudge shakes the presented picture, not the camera: the view and the
+    // touches' world positions stay put, and nothing is redrawn for it.
     if (_nudgeLeft > 0) {
         _nudgeLeft -= dt;
-        Camera* camera = Camera::main();
+        const Camera* camera = Camera::main();
         if (camera && _nudgeLeft > 0) {
             float k = _nudgeLeft / nudgeTime;
-            Vector3 p = camera->transform().position();
-            p.x = _nudgeBaseX + _nudgeStrength * k * std::sin((1 - k) * 40);
-            camera->transform().SetPosition(p);
+            float world = _nudgeStrength * k * std::sin((1 - k) * 40);
+            float pixelsPerUnit = float(Screen::height()) / (2 * camera->orthographicSize);
+            Graphics::SetPresentOffset({world * pixelsPerUnit, 0});
         } else {
             EndNudge();
         }
@@ -246,11 +246,7 @@ void MergeEffect::Update() {
 
 void MergeEffect::EndNudge() {
     _nudgeLeft = 0;
-    if (Camera* camera = Camera::main()) {
-        Vector3 p = camera->transform().position();
-        p.x = _nudgeBaseX;
-        camera->transform().SetPosition(p);
-    }
+    Graphics::SetPresentOffset({0, 0});
 }
 
 void MergeEffect::Clear() {

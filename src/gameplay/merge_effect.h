@@ -1,7 +1,7 @@
 #pragma once
 // What a merge shows besides the new piece: a burst of dots in the colours of
 // the merged and the produced kind, a "+points" that rises and fades, and a
-// short sideways nudge of the camera for the largest kinds. Merges that follow
+// short sideways shake of the picture for the largest kinds. Merges that follow
 // from one drop form a chain: from its second link on, a growing, warmer "×n"
 // counter shows above the points of the newest link. Every object it makes lives under its own
 // scene object and is gone when its time is up or the play field resets.
@@ -92,7 +92,6 @@ private:
     uint32_t _rng = 0x2545F491u;
     float _nudgeLeft = 0;
     float _nudgeStrength = 0;
-    float _nudgeBaseX = 0;
     int _chain = 0;
     float _sinceLink = 0;                       // game seconds since the chain's last link
     std::vector<Ref<GameObject>> _chainPieces;  // pieces the chain made, while they live

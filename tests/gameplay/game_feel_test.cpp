@@ -8,6 +8,7 @@
 #include "audio/se_manager.h"
 #include "core/save_mng.h"
 #include "gameplay/merge_effect.h"
+#include "platform/render/graphics.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -139,7 +140,9 @@ TEST_F(GameFeelTest, MergeBurstsPopsAndLabelsStartWithTheMergeAndLeaveNothingBeh
     for (Fruits* f : Pieces()) EXPECT_EQ(f->GetComponent<SpriteRenderer>()->drawScale, 1.0f);
 }
 
-TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndPutsTheCameraBack) {
+TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndStopsTheShake) {
+    // The nudge shakes the presented picture; the camera, and with it where a
+    // touch lands in the world, never moves.
     Camera* camera = Camera::main();
     float x = camera->transform().position().x;
     Time::SetTimeScale(0);
@@ -147,22 +150,25 @@ TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndPutsTheCameraBack) {
     Time::SetTimeScale(1);
     HeadlessGame::Frames(2);
     EXPECT_TRUE(Effect()->Nudging());
-    EXPECT_NE(camera->transform().position().x, x);
+    EXPECT_NE(Graphics::presentOffset().x, 0.0f);
+    EXPECT_LT(std::abs(Graphics::presentOffset().x), 0.05f * float(Screen::width()));
+    EXPECT_EQ(camera->transform().position().x, x);
     field->ResetParam();
     HeadlessGame::Frames(1);
     EXPECT_EQ(EffectObjects(), 0u);
     EXPECT_FALSE(Effect()->Nudging());
-    EXPECT_EQ(camera->transform().position().x, x);
+    EXPECT_EQ(Graphics::presentOffset().x, 0.0f);
 
-    // Left alone, a nudge ends by itself exactly where it started.
+    // Left alone, a nudge ends by itself with the picture back in place.
     Start();
     Time::SetTimeScale(0);
     Merge(F::Melon);
     Time::SetTimeScale(1);
     HeadlessGame::Frames(30);
     EXPECT_FALSE(Effect()->Nudging());
+    EXPECT_EQ(Graphics::presentOffset().x, 0.0f);
     EXPECT_EQ(Camera::main()->transform().position().x, x);
-    // Small kinds do not move the camera at all.
+    // Small kinds do not shake at all.
     Time::SetTimeScale(0);
     Merge(F::Cherry);
     EXPECT_FALSE(Effect()->Nudging());

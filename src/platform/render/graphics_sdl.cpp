@@ -35,6 +35,7 @@ uint64_t gNextSerial = 1;
 // Recording: the list being filled, and the clip that applies to what follows.
 DrawList gBackdropList, gBackdropPrev, gSceneList, gScenePrev;
 std::vector<SDL_Rect> gStretched;  // drawn from a copy of another size last frame
+Vector2 gPresentOffset;            // play-area pixels, y up
 DrawList* gRecording = &gSceneList;
 bool gClipped = false;
 SDL_Rect gClip{};
@@ -196,7 +197,10 @@ void Present() {
     SDL_SetRenderTarget(g.renderer, nullptr);
     SDL_RenderSetClipRect(g.renderer, nullptr);
     if (g.window) {
-        const Letterbox::Placement& p = g.placement;
+        Letterbox::Placement p = g.placement;
+        // A shake moves the play area; the bars stretch over what it uncovers.
+        p.x += int(std::lround(gPresentOffset.x * float(p.w) / float(std::max(g.w, 1))));
+        p.y -= int(std::lround(gPresentOffset.y * float(p.h) / float(std::max(g.h, 1))));
         SDL_Rect play{p.x, p.y, p.w, p.h};
         auto bar = [&](SDL_Rect src, SDL_Rect dst) {
             if (dst.w > 0 && dst.h > 0) SDL_RenderCopy(g.renderer, g.backdrop, &src, &dst);
@@ -399,6 +403,16 @@ bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     }
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return true;
+}
+
+void SetPresentOffset(Vector2 pixels) {
+    if (pixels.x == gPresentOffset.x && pixels.y == gPresentOffset.y) return;
+    gPresentOffset = pixels;
+    g.needPresent = true;
+}
+
+Vector2 presentOffset() {
+    return gPresentOffset;
 }
 
 bool SavePng(const std::string& path) {
