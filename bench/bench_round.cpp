@@ -233,9 +233,8 @@ int main(int argc, char** argv) {
     auto effects = reporter.times.find("BM_DrawnFrame/effects:1");
     if (plain != reporter.times.end() && effects != reporter.times.end())
         std::printf(
-            "drawn frame with merge effects running (%.0f dots, labels and pops at once) %.1f us, without "
-            "%.1f us, "
-            "ratio %.2f (target at most 1.5)\n",
+            "stress case, bursts over a still pile (%.0f dots, labels and pops at once): %.1f us, without "
+            "%.1f us, ratio %.2f\n",
             reporter.counters["BM_DrawnFrame/effects:1"]["live_effects"], effects->second, plain->second,
             effects->second / plain->second);
     auto small = reporter.times.find("BM_DrawnFrame/effects:2");
