@@ -424,6 +424,34 @@ TEST_F(GameFeelTest, AChainGoesOnWhileMergesComeQuicklyOrFromItsOwnPieces) {
     }
 }
 
+TEST_F(GameFeelTest, AChainCounterAtAWallStaysWholeOnScreen) {
+    const Camera* camera = Camera::main();
+    float centre = camera->transform().position().x;
+    float halfView = camera->orthographicSize * camera->aspect();
+    for (float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        Start();
+        Time::SetTimeScale(0);
+        float x = centre + side * (halfView - 0.3f);
+        Fruits* waiting = Landed(F::Strawberry, {x, -9});
+        Fruits* below = Landed(F::Cherry, {x, -8});
+        Fruits* dropped = HangKind(F::Cherry);
+        dropped->transform().SetPosition({x, -7, 0});
+        dropped->TapEndProc();
+        TouchPair(dropped, below);
+        TouchPair(Made(F::Strawberry), waiting);
+        ASSERT_EQ(Counters().size(), 1u);
+        for (GameObject* c : Effect()->gameObject().children()) {
+            if (c->name != "MergeChain" && c->name != "MergePoints") continue;
+            auto* r = c->GetComponent<SpriteRenderer>();
+            Bounds b = r->bounds();
+            float reach = b.extents.x * r->drawScale;  // as drawn, landing big
+            EXPECT_GE(b.center.x - reach, centre - halfView - 1e-3f) << c->name;
+            EXPECT_LE(b.center.x + reach, centre + halfView + 1e-3f) << c->name;
+        }
+    }
+}
+
 TEST_F(GameFeelTest, ManyChainsLeaveNothingBehindAndTheirSoundsStayWithinThePool) {
     HeadlessGame::Frames(10);
     SEManager* se = SEManager::Instance.get();
