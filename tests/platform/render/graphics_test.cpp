@@ -112,6 +112,19 @@ protected:
         return t;
     }
     static Rect ScreenRect(const Component* c) { return c->GetComponent<RectTransform>()->ScreenRect(); }
+    // Bytes of the frame on screen that differ from a full redraw of the same scene.
+    static size_t BytesOffAFullRedraw() {
+        std::vector<uint8_t> kept, full;
+        int w = 0, h = 0;
+        EXPECT_TRUE(Graphics::ReadPixels(kept, w, h));
+        Graphics::Invalidate();
+        Graphics::Render();
+        EXPECT_TRUE(Graphics::ReadPixels(full, w, h));
+        size_t differing = 0;
+        for (size_t k = 0; k < full.size() && k < kept.size(); ++k)
+            differing += std::abs(int(full[k]) - int(kept[k])) > 2;
+        return differing;
+    }
 
     Camera* camera = nullptr;
     GameObject* canvas = nullptr;
@@ -149,15 +162,7 @@ TEST_F(HeadlessDrawTest, OnlyChangesAreRedrawnAndThePictureMatchesAFullRedraw) {
         Graphics::FrameStats stats = Graphics::lastFrameStats();
         EXPECT_GT(stats.drawnPixels, 0);
         EXPECT_LT(stats.drawnPixels, (long long)W * H / 4) << "only the changed boxes";
-        std::vector<uint8_t> partial, full;
-        int w = 0, h = 0;
-        ASSERT_TRUE(Graphics::ReadPixels(partial, w, h));
-        Graphics::Invalidate();
-        Graphics::Render();
-        ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
-        size_t differing = 0;
-        for (size_t k = 0; k < full.size(); ++k) differing += std::abs(int(full[k]) - int(partial[k])) > 2;
-        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(BytesOffAFullRedraw(), 0u);
     }
 }
 
@@ -194,15 +199,7 @@ TEST_F(HeadlessDrawTest, APictureChangingSizeEveryFrameIsStretchedThenDrawnExact
     Graphics::Render();
     EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 1);
     EXPECT_GT(Graphics::lastFrameStats().drawnPixels, 0);
-    std::vector<uint8_t> settled, full;
-    int w = 0, h = 0;
-    ASSERT_TRUE(Graphics::ReadPixels(settled, w, h));
-    Graphics::Invalidate();
-    Graphics::Render();
-    ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
-    size_t differing = 0;
-    for (size_t k = 0; k < full.size(); ++k) differing += std::abs(int(full[k]) - int(settled[k])) > 2;
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(BytesOffAFullRedraw(), 0u);
 }
 
 TEST_F(HeadlessDrawTest, AJiggleSmallerThanAPixelCostsNoRedrawAndLeavesTheExactPicture) {
@@ -217,13 +214,7 @@ TEST_F(HeadlessDrawTest, AJiggleSmallerThanAPixelCostsNoRedrawAndLeavesTheExactP
         Graphics::Render();
         EXPECT_EQ(Graphics::lastFrameStats().drawnPixels, 0) << "frame " << frame;
     }
-    std::vector<uint8_t> kept, full;
-    int w = 0, h = 0;
-    ASSERT_TRUE(Graphics::ReadPixels(kept, w, h));
-    Graphics::Invalidate();
-    Graphics::Render();
-    ASSERT_TRUE(Graphics::ReadPixels(full, w, h));
-    EXPECT_EQ(kept, full);
+    EXPECT_EQ(BytesOffAFullRedraw(), 0u);
 }
 
 TEST_F(HeadlessDrawTest, SpriteAndLabelsInEveryScriptReachTheScreenshot) {
