@@ -110,7 +110,7 @@ int DateTime::Day() const {
 
 std::string DateTime::ToString() const {
     Civil c = CivilOf(ticks);
-    char text[32];
+    char text[64];  // room for any int the fields could hold
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, Hour(),
                   Minute(), Second());
     return text;
