@@ -66,7 +66,8 @@ void BM_Frame(benchmark::State& state) {
 
 // A frame drawn as well (software renderer, redrawing only what changed),
 // without and with merge effects running without pause: a burst every
-// kBurstEvery frames over a piece of the pile, a large kind's (more dots, the
+// kBurstEvery frames over a piece of the pile as links 1 to 4 of a chain (the
+// later ones with a counter), a large kind's (more dots, the
 // picture's shake, presented shifted, not redrawn) every other time, and the
 // piece's pop. Bursts overlap, so several are in flight at any moment.
 constexpr int kBurstEvery = 6;
@@ -89,7 +90,7 @@ void BM_DrawnFrame(benchmark::State& state) {
                             : std::min(f->FruitsType(), Consts::FruitsType::Pineapple);
             auto* body = f->GetComponent<SpriteRenderer>();
             effect->Burst(f->transform().position(), f->FruitsType(), kind, body->bounds().extents.x,
-                          StageDisplayMng::GetScore(kind));
+                          StageDisplayMng::GetScore(kind), bursts % 4 + 1);
             effect->PopIn(body);
             ++bursts;
         }
