@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
@@ -13,17 +15,28 @@
 namespace {
 
 // In kind order, the main colour of each drawing.
-constexpr Color KIND_COLORS[Consts::FRUITS_TYPE_COUNT] = {
-    Color::Hex(0xC8102E), Color::Hex(0xFF4F6E), Color::Hex(0x8E4FC6), Color::Hex(0xFFA424),
-    Color::Hex(0xE2541B), Color::Hex(0xE8343F), Color::Hex(0xC9D94A), Color::Hex(0xFFB3A0),
-    Color::Hex(0xF2C531), Color::Hex(0x9BDB6A), Color::Hex(0x2E9E48)};
+constexpr uint32_t KIND_COLORS[Consts::FRUITS_TYPE_COUNT] = {0xC8102E, 0xFF4F6E, 0x8E4FC6, 0xFFA424,
+                                                             0xE2541B, 0xE8343F, 0xC9D94A, 0xFFB3A0,
+                                                             0xF2C531, 0x9BDB6A, 0x2E9E48};
 
-const Sprite& Dot() {
-    static const Sprite dot = Sprite::FromSvg(
-        "merge_dot",
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32"><circle cx="16" cy="16" r="15" fill="#fff"/></svg>)",
-        {1, 1});
-    return dot;
+// A dot drawn in its kind's colour, not tinted: the software renderer blends
+// a tinted or faded picture several times slower than a plain one.
+const Sprite& Dot(int kind) {
+    static std::vector<Sprite> dots;
+    if (dots.empty()) {
+        for (uint32_t rgb : KIND_COLORS) {
+            char fill[8];
+            std::snprintf(fill, sizeof fill, "#%06X", unsigned(rgb));
+            std::string svg =
+                R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32"><circle cx="16" cy="16" r="15" fill=")";
+            svg += fill;
+            svg += R"("/></svg>)";
+            std::string key = "merge_dot_";
+            key += fill + 1;
+            dots.push_back(Sprite::FromSvg(key, svg, {1, 1}));
+        }
+    }
+    return dots[size_t(kind)];
 }
 
 // Bold text with a dark rim, readable on the sky and on any piece. `key`
@@ -74,7 +87,7 @@ float InsideView(float x, float half) {
 
 Color MergeEffect::KindColor(Consts::FruitsType kind) {
     int k = std::clamp(int(kind), 0, Consts::FRUITS_TYPE_COUNT - 1);
-    return KIND_COLORS[k];
+    return Color::Hex(KIND_COLORS[k]);
 }
 
 float MergeEffect::NextFloat() {
@@ -89,19 +102,19 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
     Scene& scene = Scene::Get();
     // Bigger merges throw more and larger dots.
     int count = particleCount + int(produced) * 2;
-    float dotSize = std::clamp(radius * 0.28f, 0.12f, 0.45f);
+    // A few sizes for all kinds, so every burst draws pictures made before.
+    float dotSize = std::clamp(std::round(radius * 0.28f * 10) / 10, 0.1f, 0.4f);
     for (int i = 0; i < count; ++i) {
         GameObject* o = scene.CreateObject("MergeDot", &gameObject());
         auto* r = o->AddComponent<SpriteRenderer>();
-        r->sprite = Dot();
-        r->color = KindColor(i % 3 == 0 ? merged : produced);
+        r->sprite = Dot(std::clamp(int(i % 3 == 0 ? merged : produced), 0, Consts::FRUITS_TYPE_COUNT - 1));
         r->sortingOrder = 7;
         float angle = (float(i) + NextFloat() * 0.6f) / float(count) * 6.2832f;
         Vector2 dir{std::cos(angle), std::sin(angle)};
         o->transform.SetPosition({at.x + dir.x * radius * 0.8f, at.y + dir.y * radius * 0.8f, 0});
-        // Three sizes only, kept for the dot's life: each drawn size is a
-        // texture of its own, so sizes that changed every frame would be
-        // rasterised anew every frame.
+        // Three sizes, each shrinking in four steps: each drawn size is a
+        // picture of its own, so sizes that changed every frame would be
+        // made anew every frame.
         float scale = dotSize * (0.7f + 0.3f * float(i % 3));
         o->transform.SetLocalScale({scale, scale, 1});
         float speed = particleSpeed * (0.6f + NextFloat() * 0.6f) * std::sqrt(std::max(radius, 0.3f));
@@ -218,7 +231,9 @@ void MergeEffect::Update() {
             b.velocity.y = b.velocity.y * std::pow(0.02f, dt) - 6 * dt;
             p.x += b.velocity.x * dt;
             p.y += b.velocity.y * dt;
-            if (r) r->color.a = 1 - t * t;
+            // Shrinks away rather than fading, which keeps it a plain blit.
+            float step = 1 - DOT_SHRINK_STEP * std::floor(std::min(t, 0.999f) * DOT_SHRINK_STEPS);
+            o->transform.SetLocalScale({b.scale * step, b.scale * step, 1});
         }
         o->transform.SetPosition(p);
         if (t >= 1) {

@@ -56,6 +56,8 @@ public:
     // The counter lands COUNTER_PUNCH times its size and settles in COUNTER_SETTLE seconds.
     static constexpr float COUNTER_PUNCH = 1.45f, COUNTER_SETTLE = 0.18f;
 
+    // A dot shrinks by DOT_SHRINK_STEP of its size DOT_SHRINK_STEPS - 1 times over its life.
+    static constexpr float DOT_SHRINK_STEP = 0.2f, DOT_SHRINK_STEPS = 4;
     // The produced piece pops: drawn from POP_START of its size past it to
     // POP_OVERSHOOT and back, in POP_GROW + POP_SETTLE seconds. Only the
     // drawing: its box and collider have their full size from the start.
