@@ -17,6 +17,7 @@
 #include "core/consts.h"
 #include "core/params.h"
 #include "platform/render/graphics.h"
+#include "platform/services/house_ad.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_scroll.h"
@@ -366,3 +367,32 @@ TEST_F(DialogFitTest, HelpPicturesSitBesideTheirStepsOnEveryScreenShape) {
 }
 
 }  // namespace
+
+// The round's banner, both of its messages, in every language: the message
+// fits between the pictures and the badge without running under either.
+TEST_F(DialogFitTest, TheBannersMessageFitsBetweenItsPicturesAndItsBadge) {
+    HeadlessGame::Frames(60);  // the banner comes up
+    GameObject* banner = GameObject::Find("BannerAdView");
+    ASSERT_NE(banner, nullptr);
+    GameObject* strip = banner->FindDescendant("bannerContent");
+    ASSERT_NE(strip, nullptr);
+    auto rectOf = [&](const char* name) {
+        GameObject* o = strip->FindDescendant(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->GetComponent<RectTransform>()->ScreenRect() : Rect{};
+    };
+    for (int variant = 0; variant < HouseAd::VARIANT_COUNT; ++variant) {
+        DestroyImmediate(strip->FindDescendant("houseAd"));
+        HouseAd::Build(*strip, variant, HouseAd::Layout::Strip);
+        for (std::string_view code : LANGUAGES) {
+            SCOPED_TRACE(std::to_string(variant) + " " + std::string(code));
+            Localization::SetLocale(code);
+            HeadlessGame::Frames(1);
+            Graphics::Render();
+            for (const Text::Unfit& l : Text::UnfitLabels()) ADD_FAILURE() << l.object << " does not fit";
+            Rect message = rectOf("adMessage");
+            EXPECT_LE(rectOf("adPicture2").xMax(), message.x);
+            EXPECT_LE(message.xMax(), rectOf("adBadge").x);
+        }
+    }
+}

@@ -86,7 +86,8 @@ void Build(GameObject& parent, int variant, Layout layout) {
         case Layout::Strip:  // pictures left, message in the middle, badge right
             sky->cornerRadius = 0;
             for (int i = 0; i < 3; ++i) Fruit(o, look.fruits[i], i, {0, 0.5f}, {70.0f + i * 92, 0}, 96);
-            Label(o, "adMessage", look.key, {0, 0}, {1, 1}, {70, 0}, {-420, -20}, 52);
+            // Between the third picture (right edge 302) and the badge (left edge 168 from the right).
+            Label(o, "adMessage", look.key, {0, 0}, {1, 1}, {65, 0}, {-490, -20}, 52);
             Badge(o, {1, 0.5f}, {-100, 0}, 52);
             break;
         case Layout::Card:  // a big scene: pictures over the message
