@@ -126,7 +126,7 @@ double ThreadSeconds() {
 void BM_PlayedFrame(benchmark::State& state) {
     bool effects = state.range(0) != 0;
     static std::map<bool, uint32_t> scoreAfter;
-    double frames = 0, live = 0, pixels = 0;
+    double frames = 0, live = 0, pixels = 0, gained = 0;
     for (auto _ : state) {
         BuildPileNearGameOver(true, kPlayedShortOfTheEnd);
         Object2DMng* field = HeadlessGame::Field();
@@ -135,6 +135,7 @@ void BM_PlayedFrame(benchmark::State& state) {
         Graphics::Invalidate();
         Graphics::Render();
         AutoPlayer::Policy policy = AutoPlayer::MatchingPolicy(kPileSeed);
+        uint32_t scoreBefore = HeadlessGame::Stage()->Score();
         double seconds = 0;
         int drawn = 0;
         for (int d = 0; d < kPlayedDrops && !HeadlessGame::Stage()->endGame; ++d) {
@@ -156,7 +157,9 @@ void BM_PlayedFrame(benchmark::State& state) {
         frames += drawn;
         state.SetIterationTime(seconds / std::max(drawn, 1));
         scoreAfter[effects] = HeadlessGame::Stage()->Score();
+        gained += double(scoreAfter[effects] - scoreBefore);
     }
+    state.counters["points_scored"] = gained / double(state.iterations());
     state.counters["frames"] = frames / double(state.iterations());
     state.counters["live_effects"] = live / std::max(frames, 1.0);
     state.counters["redrawn_px"] = pixels / std::max(frames, 1.0);
@@ -246,9 +249,10 @@ int main(int argc, char** argv) {
     auto played = reporter.times.find("BM_PlayedFrame/effects:1/iterations:2/manual_time");
     if (playedPlain != reporter.times.end() && played != reporter.times.end())
         std::printf(
-            "played frames on the near-full pile (%d drops, %.0f frames drawn): with merge effects %.1f us, "
-            "without %.1f us, ratio %.2f (target at most 1.5)\n",
+            "played frames on the near-full pile (%d drops, %.0f frames drawn, %.0f points of merges): with "
+            "merge effects %.1f us, without %.1f us, ratio %.2f (target at most 1.5)\n",
             kPlayedDrops, reporter.counters["BM_PlayedFrame/effects:1/iterations:2/manual_time"]["frames"],
+            reporter.counters["BM_PlayedFrame/effects:1/iterations:2/manual_time"]["points_scored"],
             played->second, playedPlain->second, played->second / playedPlain->second);
     auto rounds = reporter.counters.find("BM_Rounds/iterations:8");
     if (rounds != reporter.counters.end())
