@@ -5,6 +5,7 @@
 #include <cstring>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -24,18 +25,16 @@ SDL_Rect Intersect(SDL_Rect a, SDL_Rect b) {
     return r;
 }
 
-// Rects this close are merged: redrawing a strip between them costs less
-// than walking the command list once more.
-constexpr int MERGE_GAP = 0;
+// Each rect costs one walk of the command list, so overlapping ones are
+// merged as they come, and past this many the least wasteful pair is joined.
 constexpr size_t MAX_RECTS = 48;
 
 long long Area(const SDL_Rect& r) {
     return (long long)r.w * r.h;
 }
 
-bool Near(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x - MERGE_GAP < b.x + b.w && b.x - MERGE_GAP < a.x + a.w && a.y - MERGE_GAP < b.y + b.h &&
-           b.y - MERGE_GAP < a.y + a.h;
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 // ---- Transformed copies for the software renderer: a texture turned, flipped
@@ -78,7 +77,7 @@ CopyKey Picture(CopyKey k) {
     return k;
 }
 std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gByPicture;  // any size
-std::unordered_map<CopyKey, bool, CopyKeyHash> gStretched[2];                    // last frame, this one
+std::unordered_set<CopyKey, CopyKeyHash> gStretched[2];  // sizes stretched last frame, this one
 int gFrameParity = 0;
 std::vector<SDL_Rect> gStretchedAreas;
 
@@ -110,7 +109,7 @@ const Copy* StandIn(const CopyKey& key) {
     if (gStretched[gFrameParity ^ 1].count(key)) return nullptr;  // asked for twice: worth a copy
     auto it = gByPicture.find(Picture(key));
     if (it == gByPicture.end()) return nullptr;
-    gStretched[gFrameParity][key] = true;
+    gStretched[gFrameParity].insert(key);
     return &*it->second;
 }
 
@@ -221,12 +220,12 @@ SDL_Rect DrawCmd::Bounds() const {
 
 void Damage::Add(SDL_Rect r) {
     if (_full || r.w <= 0 || r.h <= 0) return;
-    // Merge with every rect it comes near, repeatedly, so the set stays disjoint-ish.
+    // Merge with every rect it overlaps, repeatedly, so the set stays disjoint.
     bool merged = true;
     while (merged) {
         merged = false;
         for (size_t i = 0; i < _rects.size(); ++i)
-            if (Near(_rects[i], r)) {
+            if (Overlap(_rects[i], r)) {
                 SDL_Rect u;
                 SDL_UnionRect(&_rects[i], &r, &u);
                 r = u;

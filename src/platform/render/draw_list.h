@@ -26,7 +26,7 @@ struct DrawCmd {
 
 using DrawList = std::vector<DrawCmd>;
 
-// Screen rectangles to redraw; near and overlapping ones are merged.
+// Screen rectangles to redraw; overlapping ones are merged.
 class Damage {
 public:
     void Add(SDL_Rect r);
