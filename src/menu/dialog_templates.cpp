@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "gameplay/stage_layout.h"
-#include "menu/dialog_parts.h"
 #include "menu/help_dialog_mng.h"
 #include "menu/help_pictures.h"
 #include "menu/message2_dialog_mng.h"
@@ -13,6 +12,7 @@
 #include "menu/pause_dialog_mng.h"
 #include "platform/ui/ui_scroll.h"
 #include "ui/background_template.h"
+#include "ui/dialog_parts.h"
 #include "ui/ui_builder.h"
 
 namespace {
@@ -204,8 +204,7 @@ TemplateRef MakeMessageDialogTemplate() {
         constexpr float W = 860, H = 720;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
         MessageBody(panel, dialog->messageText, {740, 360}, {0, 70});
-        dialog->closeCustomButton =
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        dialog->closeCustomButton = DialogParts::CornerCloseButton(panel, {W, H});
         dialog->okCustomButton =
             UiBuild::Button(panel, "okCustomButton", "OK", GREEN, {480, 140}, {0, -H / 2 + 120});
     });
@@ -217,8 +216,7 @@ TemplateRef MakeMessage2DialogTemplate() {
         constexpr float W = 860, H = 760;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
         MessageBody(panel, dialog->messageText, {740, 380}, {0, 80});
-        dialog->closeCustomButton =
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        dialog->closeCustomButton = DialogParts::CornerCloseButton(panel, {W, H});
         dialog->cancelCustomButton =
             UiBuild::Button(panel, "cancelCustomButton", "Cancel", GREY, {340, 140}, {-190, -H / 2 + 120});
         dialog->okCustomButton =

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "audio/common_setting.h"
-#include "menu/dialog_parts.h"
 #include "menu/language_dialog_mng.h"
 #include "menu/setting_dialog_mng.h"
 #include "platform/ui/localization.h"
+#include "ui/dialog_parts.h"
 #include "ui/toggle_info.h"
 
 namespace {
@@ -95,8 +95,7 @@ TemplateRef MakeSettingDialogTemplate(const std::string& webSiteHost) {
         if (!webSiteHost.empty()) dialog->webSiteHost = webSiteHost;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
         Title(panel, "Settings", H);
-        dialog->closeCustomButton = Ref<CustomButton>(
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110));
+        dialog->closeCustomButton = Ref<CustomButton>(DialogParts::CornerCloseButton(panel, {W, H}));
 
         // Sound and vibration.
         float y = H / 2 - 280;
@@ -134,8 +133,7 @@ TemplateRef MakeLanguageDialogTemplate() {
         constexpr float W = 960, H = 1760;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
         Title(panel, "Language", H);
-        dialog->closeCustomButton = Ref<CustomButton>(
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110));
+        dialog->closeCustomButton = Ref<CustomButton>(DialogParts::CornerCloseButton(panel, {W, H}));
         // Two columns of ten, in the order of the fields.
         int i = 0;
         for (const LanguageDialogMng::LanguageButton& entry : dialog->Buttons()) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "online/game_end_dialog_mng.h"
-#include "ui/background_template.h"
+#include "ui/dialog_parts.h"
 #include "ui/ui_builder.h"
 
 namespace {
@@ -44,18 +44,11 @@ Ref<Text> PlaceRow(GameObject& parent, int place, Color badge, float y) {
 
 TemplateRef MakeGameEndDialogTemplate() {
     return std::make_shared<Template>("GameEndDialogMng", [](GameObject& root) {
-        root.layer = "UI";
-        // Covers the safe area; its overlay reaches past it.
-        root.AddComponent<RectTransform>()->Stretch(OVERLAY_OVERHANG, OVERLAY_OVERHANG, OVERLAY_OVERHANG,
-                                                    OVERLAY_OVERHANG);
-        auto* dialog = root.AddComponent<GameEndDialogMng>();
+        auto* dialog = DialogParts::Root(root).AddComponent<GameEndDialogMng>();
         dialog->shareController = Ref<ShareController>(root.AddComponent<ShareController>());
-        Image* panelImage = UiBuild::Panel(root, "Panel", {W, H});
-        GameObject& panel = panelImage->gameObject();
-        dialog->canvasGroup = Ref<CanvasGroup>(panel.AddComponent<CanvasGroup>());
+        GameObject& panel = DialogParts::PanelWithGroup(root, {W, H}, dialog->canvasGroup);
 
-        dialog->closeCustomButton =
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        dialog->closeCustomButton = DialogParts::CornerCloseButton(panel, {W, H});
         Text* title =
             UiBuild::Label(panel, "textTitle", "GameEndTitle", {640, 120}, {0, H / 2 - 130}, TITLE_SIZE, INK);
         title->bold = true;

@@ -5,35 +5,19 @@
 #include "online/defect_report_dialog_mng.h"
 #include "online/ranking_dialog_mng.h"
 #include "platform/ui/ui_scroll.h"
-#include "ui/background_template.h"
+#include "ui/dialog_parts.h"
 #include "ui/toggle_info.h"
 #include "ui/ui_builder.h"
 
 namespace {
 using namespace UiTheme;
+using DialogParts::PanelWithGroup;
+using DialogParts::Root;
 
 constexpr Color GOLD = Color::Hex(0xF2C230);
 constexpr Color SILVER = Color::Hex(0xB8BEC7);
 constexpr Color BRONZE = Color::Hex(0xC98A5A);
 constexpr Color FIELD = Color::Hex(0xFFFFFF);
-
-GameObject& Root(GameObject& root) {
-    root.layer = "UI";
-    root.AddComponent<RectTransform>()->Stretch(OVERLAY_OVERHANG, OVERLAY_OVERHANG, OVERLAY_OVERHANG,
-                                                OVERLAY_OVERHANG);
-    return root;
-}
-
-GameObject& PanelWithGroup(GameObject& root, Vector2 size, Ref<CanvasGroup>& group) {
-    Image* panel = UiBuild::Panel(root, "Panel", size);
-    group = Ref<CanvasGroup>(panel->gameObject().AddComponent<CanvasGroup>());
-    return panel->gameObject();
-}
-
-void Title(GameObject& panel, std::string_view key, float panelHeight) {
-    UiBuild::Label(panel, "textTitle", key, {640, 120}, {0, panelHeight / 2 - 110}, TITLE_SIZE, INK)->bold =
-        true;
-}
 
 // A label whose text the dialog writes.
 Text* Value(GameObject& parent, std::string_view name, Vector2 size, Vector2 pos, float fontSize,
@@ -135,9 +119,8 @@ TemplateRef MakeRankingDialogTemplate() {
         auto* dialog = Root(root).AddComponent<RankingDialogMng>();
         constexpr float W = 940, H = 2000;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
-        Title(panel, "RankingTitle", H);
-        dialog->closeCustomButton =
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        DialogParts::Title(panel, "RankingTitle", H, 640);
+        dialog->closeCustomButton = DialogParts::CornerCloseButton(panel, {W, H});
         dialog->inputFieldName = Ref<InputField>(MakeField(panel, "inputFieldName", "NamePlaceholder",
                                                            {700, 120}, {0, 720}, TextAnchor::MiddleCenter));
 
@@ -202,9 +185,8 @@ TemplateRef MakeDefectReportDialogTemplate() {
         auto* dialog = Root(root).AddComponent<DefectReportDialogMng>();
         constexpr float W = 880, H = 1300;
         GameObject& panel = PanelWithGroup(root, {W, H}, dialog->canvasGroup);
-        Title(panel, "DefectReportTitle", H);
-        dialog->closeCustomButton =
-            UiBuild::CloseButton(panel, "closeCustomButton", {W / 2 - 80, H / 2 - 80}, 110);
+        DialogParts::Title(panel, "DefectReportTitle", H, 640);
+        dialog->closeCustomButton = DialogParts::CornerCloseButton(panel, {W, H});
         InputField* field = MakeField(panel, "inputFieldName", "DefectReportPlaceholder", {760, 700}, {0, 40},
                                       TextAnchor::UpperLeft);
         field->characterLimit = 1000;

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces every dialog template shares: the root over the safe area, the
-// panel that the close animation scales, and the title.
+// panel that the close animation scales, the title and the close button in
+// the panel's top right corner.
 
 #include <string_view>
 
@@ -30,6 +31,12 @@ inline Text* Title(GameObject& panel, std::string_view key, float panelHeight, f
                              UiTheme::TITLE_SIZE, UiTheme::INK);
     t->bold = true;
     return t;
+}
+
+// The round × button in the top right corner of a panel of `panelSize`.
+inline CustomButton* CornerCloseButton(GameObject& panel, Vector2 panelSize) {
+    return UiBuild::CloseButton(panel, "closeCustomButton", {panelSize.x / 2 - 80, panelSize.y / 2 - 80},
+                                110);
 }
 
 }  // namespace DialogParts
