@@ -93,8 +93,20 @@ void Evict() {
     }
 }
 
+// The copies' angle step a turn falls in; 0 is unturned.
+int AngleStep(float degrees) {
+    return int(std::lround(std::remainder(degrees, 360.0f) / ANGLE_STEP));
+}
+
+// The box a w x h picture fills once turned by `step`: the size of its copy.
+SDL_Point TurnedBox(int w, int h, int step) {
+    double rad = step * double(ANGLE_STEP) * M_PI / 180.0, c = std::abs(std::cos(rad)),
+           s = std::abs(std::sin(rad));
+    return {std::max(1, int(std::ceil(w * c + h * s))), std::max(1, int(std::ceil(w * s + h * c)))};
+}
+
 CopyKey KeyOf(const DrawCmd& cmd, int w, int h) {
-    return {cmd.serial, w, h, int(std::lround(std::remainder(cmd.angle, 360.0f) / ANGLE_STEP)), cmd.flip};
+    return {cmd.serial, w, h, AngleStep(cmd.angle), cmd.flip};
 }
 
 const Copy* CachedCopy(const CopyKey& key) {
@@ -114,10 +126,10 @@ const Copy* StandIn(const CopyKey& key) {
 }
 
 const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const CopyKey& key) {
-    int w = key.w, h = key.h, step = key.angleStep;
-    double angle = step * double(ANGLE_STEP);
-    double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
-    int tw = std::max(1, int(std::ceil(w * c + h * s))), th = std::max(1, int(std::ceil(w * s + h * c)));
+    int w = key.w, h = key.h;
+    double angle = key.angleStep * double(ANGLE_STEP);
+    SDL_Point box = TurnedBox(w, h, key.angleStep);
+    int tw = box.x, th = box.y;
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
     if (!t) return nullptr;
     SDL_Texture* previous = SDL_GetRenderTarget(renderer);
@@ -311,19 +323,13 @@ void Snap(DrawCmd& cmd) {
     if (!cmd.texture) return;
     int w = int(std::lround(cmd.dst.w)), h = int(std::lround(cmd.dst.h));
     if (w <= 0 || h <= 0) return;
-    float turn = std::remainder(cmd.angle, 360.0f);
-    bool turned = std::abs(turn) >= ANGLE_STEP / 2;
-    float angle = turned ? float(std::lround(turn / ANGLE_STEP)) * ANGLE_STEP : 0;
-    // The size Execute blits at: the turned copy's box, or the picture's own.
-    int tw = w, th = h;
-    if (turned) {
-        double rad = angle * M_PI / 180.0, c = std::abs(std::cos(rad)), s = std::abs(std::sin(rad));
-        tw = std::max(1, int(std::ceil(w * c + h * s))), th = std::max(1, int(std::ceil(w * s + h * c)));
-    }
+    int step = AngleStep(cmd.angle);
+    // The size Execute blits at: the turned copy's box (the picture's own when unturned).
+    SDL_Point box = TurnedBox(w, h, step);
     float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2;
-    float x0 = float(std::lround(cx - tw / 2.0f)), y0 = float(std::lround(cy - th / 2.0f));
-    cmd.dst = {x0 + (tw - w) / 2.0f, y0 + (th - h) / 2.0f, float(w), float(h)};
-    cmd.angle = angle;
+    float x0 = float(std::lround(cx - box.x / 2.0f)), y0 = float(std::lround(cy - box.y / 2.0f));
+    cmd.dst = {x0 + (box.x - w) / 2.0f, y0 + (box.y - h) / 2.0f, float(w), float(h)};
+    cmd.angle = float(step) * ANGLE_STEP;
 }
 
 void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH) {
@@ -340,7 +346,7 @@ void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targ
     int tw = 0, th = 0;
     SDL_QueryTexture(cmd.texture, nullptr, nullptr, &tw, &th);
     float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2;
-    bool turned = std::abs(std::remainder(cmd.angle, 360.0f)) >= ANGLE_STEP / 2;
+    bool turned = AngleStep(cmd.angle) != 0;
     SDL_Texture* texture = cmd.texture;
     if (turned || cmd.flip || tw != w || th != h) {
         CopyKey key = KeyOf(cmd, w, h);
