@@ -14,6 +14,7 @@
 #include "platform/services/main_thread_dispatcher.h"
 #include "platform/ui/localization.h"
 #include "platform/ui/ui.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,8 +22,7 @@ namespace {
 TEST(AdScreenshot, RewardedAdShowsItsMessageCountdownAndCloseButton) {
     TempDir tmp("orchard-ad-shot");
     ASSERT_TRUE(tmp.ok());
-    const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-    std::filesystem::path out = keep ? std::filesystem::path(keep) : tmp.path();
+    std::filesystem::path out = ScreenshotDir(tmp.path());
     AppConfig config;
     config.headless = true;
     config.width = 1080;

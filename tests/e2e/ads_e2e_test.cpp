@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/automation_client.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -30,8 +31,7 @@ protected:
     void TearDown() override { EXPECT_EQ(game.Quit(), 0); }
 
     void Shot(const char* name) {
-        const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-        std::filesystem::path dir = keep ? std::filesystem::path(keep) : shots.path();
+        std::filesystem::path dir = ScreenshotDir(shots.path());
         auto a = game.Ask({{"cmd", "screenshot"}, {"file", (dir / name).string()}});
         EXPECT_TRUE(a["ok"]) << a;
     }

@@ -12,6 +12,7 @@
 
 #include "platform/render/image_stats.h"
 #include "support/automation_client.h"
+#include "support/screenshot_dir.h"
 
 using nlohmann::json;
 
@@ -43,8 +44,7 @@ TEST_F(GameEndDialogE2eTest, TouchesPlayARoundToItsDialogAndRetryStartsTheNext) 
     EXPECT_EQ(Get("textPersonalRecordScore")["text"], score);
 
     Frames(20);  // the confetti spreads
-    const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-    std::string shot = (std::filesystem::path(keep ? keep : dataDir()) / "game_end_en.png").string();
+    std::string shot = (ScreenshotDir(dataDir()) / "game_end_en.png").string();
     EXPECT_EQ(Ask({{"cmd", "screenshot"}, {"file", shot}}), json({{"ok", true}}));
     ImageStats stats;
     ASSERT_TRUE(ReadImageStats(shot, stats)) << shot;

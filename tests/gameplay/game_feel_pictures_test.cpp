@@ -13,6 +13,7 @@
 #include "platform/app/app.h"
 #include "platform/render/graphics.h"
 #include "stage_fixture.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,8 +28,7 @@ protected:
         ASSERT_TRUE(HeadlessGame::Init());
         // A player past the first-round hint.
         Start(5, {}, [] { SaveMng::Save(Consts::SAVE_FIRST_DROP_DONE, true); });
-        const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-        out = keep ? std::filesystem::path(keep) : tmp.path();
+        out = ScreenshotDir(tmp.path());
     }
     std::string Shot(const std::string& name) {
         std::string file = (out / name).string();

@@ -15,6 +15,7 @@
 #include "platform/render/image_stats.h"
 #include "platform/ui/localization.h"
 #include "support/dialog_scene.h"
+#include "support/screenshot_dir.h"
 #include "support/temp_dir.h"
 #include "ui/abstract_dialog.h"
 
@@ -23,8 +24,7 @@ namespace {
 TEST(DialogScreenshots, EveryDialogRendersInEnglishAndJapanese) {
     TempDir tmp("orchard-dialog-shots");
     ASSERT_TRUE(tmp.ok());
-    const char* keep = std::getenv("ORCHARD_SCREENSHOT_DIR");
-    std::filesystem::path out = keep ? std::filesystem::path(keep) : tmp.path();
+    std::filesystem::path out = ScreenshotDir(tmp.path());
 
     AppConfig config;
     config.headless = true;
