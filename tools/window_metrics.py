@@ -18,25 +18,16 @@ import sys
 import tempfile
 import time
 
+import xvfb_display
+
 W, H = 360, 880
 
 
 def start_xvfb():
-    for attempt in range(20):
-        number = 100 + (os.getpid() * 7 + attempt * 13) % 800
-        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        env = dict(os.environ, DISPLAY=":%d" % number, SDL_AUDIODRIVER="dummy")
-        end = time.monotonic() + 15
-        while time.monotonic() < end and xvfb.poll() is None:
-            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True).returncode == 0:
-                return xvfb, env
-            time.sleep(0.2)
-        xvfb.kill()
-        xvfb.wait()
-    sys.exit("Xvfb did not start")
+    xvfb, display = xvfb_display.start("1920x1080x24")
+    if not xvfb:
+        sys.exit("Xvfb did not start")
+    return xvfb, dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
 
 
 def launch(binary, env, data, extra=()):

@@ -15,6 +15,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xvfb_display  # noqa: E402
+
 SKIP = 77
 W, H = 360, 880  # the window's play area; canvas scale 1/3 of the reference
 
@@ -116,26 +119,7 @@ def main():
     xvfb = None
     game = None
     try:
-        # A display of our own: a free number, tried until one starts.
-        display = None
-        for attempt in range(20):
-            number = 100 + (os.getpid() * 7 + attempt * 13) % 800
-            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            probe = dict(os.environ, DISPLAY=":%d" % number)
-            end = time.monotonic() + 15
-            while time.monotonic() < end and xvfb.poll() is None:
-                if subprocess.run(["xdotool", "getdisplaygeometry"], env=probe, capture_output=True).returncode == 0:
-                    display = ":%d" % number
-                    break
-                time.sleep(0.2)
-            if display:
-                break
-            xvfb.kill()
-            xvfb.wait()
-            xvfb = None
+        xvfb, display = xvfb_display.start("1280x1024x24")
         if not display:
             print("SKIP: Xvfb did not start")
             return SKIP
