@@ -50,6 +50,22 @@ void Retry(AutomationClient& game) {
     game.Frames(12);
 }
 
+// The store holds exactly these rounds, and the next start shows their best.
+void ExpectStoredRounds(const std::string& dir, std::vector<uint32_t> scores, int rounds, const char* seed) {
+    uint32_t best = scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
+    std::sort(scores.begin(), scores.end());
+    Saved saved = Read(dir);
+    EXPECT_EQ(saved.best, best);
+    EXPECT_EQ(saved.records, scores);
+    EXPECT_EQ(saved.rounds, rounds);
+
+    AutomationClient next;
+    ASSERT_TRUE(next.Start({"--seed", seed, "--now", NOW}, dir));
+    next.Frames(5);
+    EXPECT_EQ(next.Text("textBestScore"), std::to_string(best));
+    EXPECT_EQ(next.Quit(), 0);
+}
+
 TEST(SavesUnderFaults, TwoCopiesOnOneDataDirectoryKeepTheBestOfBothAndAllRecords) {
     TempDir data("orchard-two-copies");
     const std::string dir = data.path().string();
@@ -79,17 +95,7 @@ TEST(SavesUnderFaults, TwoCopiesOnOneDataDirectoryKeepTheBestOfBothAndAllRecords
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);
 
-    std::sort(scores.begin(), scores.end());
-    Saved saved = Read(dir);
-    EXPECT_EQ(saved.best, best);
-    EXPECT_EQ(saved.records, scores);
-    EXPECT_EQ(saved.rounds, 6);
-
-    AutomationClient next;
-    ASSERT_TRUE(next.Start({"--seed", "13", "--now", NOW}, dir));
-    next.Frames(5);
-    EXPECT_EQ(next.Text("textBestScore"), std::to_string(best));
-    EXPECT_EQ(next.Quit(), 0);
+    ExpectStoredRounds(dir, scores, 6, "13");
 }
 
 // Starts a round from the home screen, then drops at the middle, one every
@@ -249,18 +255,7 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
         EXPECT_EQ(game.Quit(), 0);
     }
     for (uint32_t s : scores) ASSERT_GT(s, 0u);
-    uint32_t best = *std::max_element(scores.begin(), scores.end());
-    std::sort(scores.begin(), scores.end());
-    Saved saved = Read(dir);
-    EXPECT_EQ(saved.best, best);
-    EXPECT_EQ(saved.records, scores);
-    EXPECT_EQ(saved.rounds, 3);
-
-    AutomationClient next;
-    ASSERT_TRUE(next.Start({"--seed", "22", "--now", NOW}, dir));
-    next.Frames(5);
-    EXPECT_EQ(next.Text("textBestScore"), std::to_string(best));
-    EXPECT_EQ(next.Quit(), 0);
+    ExpectStoredRounds(dir, scores, 3, "22");
 }
 
 }  // namespace
