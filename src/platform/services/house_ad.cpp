@@ -40,8 +40,10 @@ Text* Label(GameObject& parent, const char* name, std::string_view key, Vector2 
     return text;
 }
 
+constexpr float BADGE_ASPECT = 2.6f;  // width / height
+
 void Badge(GameObject& parent, Vector2 anchor, Vector2 pos, float height) {
-    RectTransform* rt = Node(parent, "adBadge", anchor, anchor, pos, {height * 2.6f, height});
+    RectTransform* rt = Node(parent, "adBadge", anchor, anchor, pos, {height * BADGE_ASPECT, height});
     auto* image = rt->gameObject().AddComponent<Image>();
     image->color = BADGE;
     image->cornerRadius = height * 0.3f;
@@ -83,13 +85,18 @@ void Build(GameObject& parent, int variant, Layout layout) {
     sky->raycastTarget = false;
     o.AddComponent<HouseAdMotion>();
     switch (layout) {
-        case Layout::Strip:  // pictures left, message in the middle, badge right
+        case Layout::Strip: {  // pictures left, message in the middle, badge right
+            constexpr float FIRST = 70, STEP = 92, SIZE = 96, BADGE_X = 100, BADGE_H = 52, GAP = 8;
             sky->cornerRadius = 0;
-            for (int i = 0; i < 3; ++i) Fruit(o, look.fruits[i], i, {0, 0.5f}, {70.0f + i * 92, 0}, 96);
-            // Between the third picture (right edge 302) and the badge (left edge 168 from the right).
-            Label(o, "adMessage", look.key, {0, 0}, {1, 1}, {65, 0}, {-490, -20}, 52);
-            Badge(o, {1, 0.5f}, {-100, 0}, 52);
+            for (int i = 0; i < 3; ++i) Fruit(o, look.fruits[i], i, {0, 0.5f}, {FIRST + i * STEP, 0}, SIZE);
+            // The message fills what the pictures and the badge leave, so it never runs under either.
+            float left = FIRST + 2 * STEP + SIZE / 2 + GAP,
+                  right = BADGE_X + BADGE_H * BADGE_ASPECT / 2 + GAP;
+            Label(o, "adMessage", look.key, {0, 0}, {1, 1}, {(left - right) / 2, 0}, {-(left + right), -20},
+                  52);
+            Badge(o, {1, 0.5f}, {-BADGE_X, 0}, BADGE_H);
             break;
+        }
         case Layout::Card:  // a big scene: pictures over the message
             sky->cornerRadius = 56;
             for (int i = 0; i < 3; ++i)
