@@ -19,9 +19,13 @@ constexpr uint32_t KIND_COLORS[Consts::FRUITS_TYPE_COUNT] = {0xC8102E, 0xFF4F6E,
                                                              0xE2541B, 0xE8343F, 0xC9D94A, 0xFFB3A0,
                                                              0xF2C531, 0x9BDB6A, 0x2E9E48};
 
+int KindIndex(Consts::FruitsType kind) {
+    return std::clamp(int(kind), 0, Consts::FRUITS_TYPE_COUNT - 1);
+}
+
 // A dot drawn in its kind's colour, not tinted: the software renderer blends
 // a tinted or faded picture several times slower than a plain one.
-const Sprite& Dot(int kind) {
+const Sprite& Dot(Consts::FruitsType kind) {
     static std::vector<Sprite> dots;
     if (dots.empty()) {
         for (uint32_t rgb : KIND_COLORS) {
@@ -36,7 +40,7 @@ const Sprite& Dot(int kind) {
             dots.push_back(Sprite::FromSvg(key, svg, {1, 1}));
         }
     }
-    return dots[size_t(kind)];
+    return dots[size_t(KindIndex(kind))];
 }
 
 // Bold text with a dark rim, readable on the sky and on any piece. `key`
@@ -86,8 +90,7 @@ float InsideView(float x, float half) {
 }  // namespace
 
 Color MergeEffect::KindColor(Consts::FruitsType kind) {
-    int k = std::clamp(int(kind), 0, Consts::FRUITS_TYPE_COUNT - 1);
-    return Color::Hex(KIND_COLORS[k]);
+    return Color::Hex(KIND_COLORS[KindIndex(kind)]);
 }
 
 float MergeEffect::NextFloat() {
@@ -107,7 +110,7 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
     for (int i = 0; i < count; ++i) {
         GameObject* o = scene.CreateObject("MergeDot", &gameObject());
         auto* r = o->AddComponent<SpriteRenderer>();
-        r->sprite = Dot(std::clamp(int(i % 3 == 0 ? merged : produced), 0, Consts::FRUITS_TYPE_COUNT - 1));
+        r->sprite = Dot(i % 3 == 0 ? merged : produced);
         r->sortingOrder = 7;
         float angle = (float(i) + NextFloat() * 0.6f) / float(count) * 6.2832f;
         Vector2 dir{std::cos(angle), std::sin(angle)};
