@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds both Debian packages with cpack into a temporary folder and holds
+# them to what Debian's own tools accept: lintian without errors, the
+# AppStream metadata and the desktop entry valid, the service unit verified,
+# the server package free of the game and of SDL, and the unit's start line
+# taking the shipped settings.
+# Usage: check_packages.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build="$1"
+src="$2"
+
+for tool in cpack lintian appstreamcli desktop-file-validate systemd-analyze dpkg-deb; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is missing (tools/test installs lintian, appstream, desktop-file-utils, systemd)"; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+(cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+game="$(ls "$work"/orchard_*.deb)"
+rankd="$(ls "$work"/orchard-rankd_*.deb)"
+
+for deb in "$game" "$rankd"; do
+  echo "== lintian $(basename "$deb")"
+  lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors on $(basename "$deb")"
+done
+
+dpkg-deb -x "$game" "$work/game"
+dpkg-deb -x "$rankd" "$work/rankd"
+
+echo "== AppStream and desktop entry"
+metainfo="$(ls "$work"/game/usr/share/metainfo/*.metainfo.xml)"
+appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli rejects $(basename "$metainfo")"
+desktop_id="$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")"
+[ -f "$work/game/usr/share/applications/$desktop_id" ] || fail "the launchable $desktop_id is not in the package"
+desktop-file-validate "$work/game/usr/share/applications/$desktop_id" || fail "desktop-file-validate rejects $desktop_id"
+# The screenshots are the README's pictures, published beside it.
+for shot in $(sed -n 's:.*<image[^>]*>[^<]*/\([^/<]*\)</image>.*:\1:p' "$metainfo"); do
+  [ -f "$src/docs/$shot" ] || fail "screenshot $shot is not in docs/"
+done
+
+echo "== systemd unit"
+unit="$work/rankd/usr/lib/systemd/system/orchard-rankd.service"
+[ -f "$unit" ] || fail "no orchard-rankd.service in the server package"
+# Documentation=man: is checked with man(1), which finds the page in the package.
+MANPATH="$work/rankd/usr/share/man" systemd-analyze verify "$unit" || fail "systemd-analyze rejects the unit"
+for key in DynamicUser=yes StateDirectory=orchard-rankd NoNewPrivileges=yes ProtectSystem=strict PrivateTmp=yes \
+  RestrictAddressFamilies= EnvironmentFile=-/etc/default/orchard-rankd; do
+  grep -q "^$key" "$unit" || fail "the unit lacks $key"
+done
+
+echo "== what each package holds"
+depends="$(dpkg-deb -f "$rankd" Depends)"
+echo "orchard-rankd depends on: $depends"
+if grep -Eiq 'sdl|(^|[ ,])orchard([ ,(]|$)' <<<"$depends"; then fail "orchard-rankd pulls in the game or SDL"; fi
+[ -x "$work/rankd/usr/bin/orchard-rankd" ] || fail "no orchard-rankd binary in its package"
+[ ! -e "$work/rankd/usr/bin/orchard" ] || fail "the server package carries the game"
+[ ! -e "$work/game/usr/bin/orchard-rankd" ] || fail "the game package carries the server"
+dpkg-deb --ctrl-tarfile "$rankd" | tar -xO ./conffiles | grep -qx /etc/default/orchard-rankd ||
+  fail "/etc/default/orchard-rankd is not a conffile"
+
+echo "== the unit's start line with the shipped settings"
+# systemd joins the continued lines and turns $$ into $; the shell script
+# inside the quotes then runs as the service would, but stops at --help once
+# every flag before it has been parsed.
+script="$(sed -n '/^ExecStart=/,/[^\\]$/p' "$unit" | sed -e 's/^ExecStart=//' -e 's/\\$//' | tr -d '\n' |
+  sed -e "s/^[^']*'//" -e "s/'$//" -e 's/\$\$/$/g' -e "s:/usr/bin/orchard-rankd:$work/rankd/usr/bin/orchard-rankd:")"
+run_start() {
+  env -i PATH=/usr/bin:/bin LISTEN=127.0.0.1:8080 DB=sqlite:/var/lib/orchard-rankd/rank.db TIME_ZONE=UTC \
+    sh -c "set -a; . '$work/rankd/etc/default/orchard-rankd'; $1; set +a; $script"
+}
+run_start "OPTIONS=--help" >"$work/start.out" 2>&1 || { cat "$work/start.out"; fail "the start line fails on the shipped settings"; }
+grep -q '^usage: orchard-rankd' "$work/start.out" || fail "the start line did not reach orchard-rankd"
+run_start "REDIS=redis://127.0.0.1:1; OPTIONS=--help" >"$work/start.out" 2>&1 ||
+  { cat "$work/start.out"; fail "the start line fails with a Redis address"; }
+# A zone the server refuses proves the line hands the settings over rather than dropping them.
+if run_start "TIME_ZONE=Not/AZone" >"$work/start.out" 2>&1; then fail "a bad time zone in the settings went unnoticed"; fi
+grep -q 'unknown time zone Not/AZone' "$work/start.out" || { cat "$work/start.out"; fail "the time zone did not reach orchard-rankd"; }
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all package checks passed"
