@@ -110,6 +110,12 @@ public:
         _rateLimit = rateLimit;
         Start();
     }
+    // Over a store that already holds data: a SQLite file ("sqlite:PATH"), or
+    // a PostgreSQL database with the shared Redis.
+    Rankd(std::string db, std::string redis)
+        : _backend(redis.empty() ? Backend::Sqlite : Backend::PgRedis), _db(std::move(db)), _redis(std::move(redis)) {
+        Start();
+    }
     ~Rankd() { Stop(); }
 
     // A second server process over the same storage (PostgreSQL + Redis
