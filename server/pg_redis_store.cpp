@@ -258,6 +258,23 @@ public:
         });
     }
 
+    // Players from the ranking's sets (what `total` answers), records from
+    // PostgreSQL.
+    StoreCensus Census(int64_t now) override {
+        Periods p = PeriodsAt(now);
+        auto of = [&](const SetKeys& keys, int64_t start, int64_t end) {
+            PeriodCensus c;
+            c.players = uint64_t(ToInt(RedisCommand({"ZCARD", keys.set})));
+            c.records = Pg([&](pqxx::connection& conn) {
+                pqxx::nontransaction w(conn);
+                return w.exec_prepared1("count_all_records", start, end)[0].as<uint64_t>();
+            });
+            return c;
+        };
+        return {of(Day(p.day.key), p.day.start, p.day.end), of(Month(p.month.key), p.month.start, p.month.end),
+                of(AllTime(), INT64_MIN, INT64_MAX)};
+    }
+
 private:
     struct Entry {
         uint32_t player;
@@ -315,6 +332,7 @@ private:
         c->prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
+        c->prepare("count_all_records", "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
         c->prepare("names", "SELECT id, name FROM players WHERE id = ANY($1::bigint[])");
         c->prepare("bests",
                    "SELECT DISTINCT ON (player_id) player_id, score, id FROM records "

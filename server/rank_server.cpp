@@ -220,8 +220,7 @@ struct RankServer::Impl {
     }
 
     static bool IsServed(const std::string& script) {
-        for (auto s : {Wire::INSERT_USER, Wire::UPDATE_USER, Wire::SELECT_TODAY_RANK, Wire::INSERT_RECORD,
-                       Wire::SELECT_RANK_DISP_INFO, Wire::INSERT_REPORT})
+        for (auto s : Wire::SERVED_SCRIPTS)
             if (script == s) return true;
         return false;
     }

@@ -27,6 +27,15 @@ struct StoreError : std::runtime_error {
 
 inline constexpr size_t RANK_LIST_MAX = 50;
 
+// Players ranked and records stored in one period.
+struct PeriodCensus {
+    uint64_t players = 0;
+    uint64_t records = 0;
+};
+struct StoreCensus {
+    PeriodCensus today, month, allTime;
+};
+
 struct NewRecord {
     uint32_t playerId = 0;  // 0: a new player, named `name`, with `secretHash`
     std::string name;       // a non-empty name renames an existing player
@@ -53,6 +62,8 @@ public:
     virtual RankDisplayInfo RankList(uint32_t id, Wire::PeriodCode period, int64_t now) = 0;
 
     virtual uint64_t CountRecords() = 0;
+    // The periods that `now` falls in, for the operator's metrics.
+    virtual StoreCensus Census(int64_t now) = 0;
 };
 
 // "sqlite:PATH" or "postgresql://..." (then redisUrl is required).

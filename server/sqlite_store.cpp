@@ -118,6 +118,7 @@ struct PeriodIndex {
     PeriodBounds bounds;
     RankIndex ranks;
     std::unordered_map<uint32_t, uint32_t> counts;
+    uint64_t records = 0;
     int64_t appliedUpTo = 0;  // records with a higher id are not in yet
 
     void Apply(int64_t recordId, uint32_t player, uint32_t score, int64_t at) {
@@ -125,6 +126,7 @@ struct PeriodIndex {
         appliedUpTo = recordId;
         ranks.Offer(player, score, recordId);
         ++counts[player];
+        ++records;
     }
 };
 
@@ -262,6 +264,12 @@ public:
         return uint64_t(sqlite3_column_int64(s, 0));
     }
 
+    StoreCensus Census(int64_t now) override {
+        std::shared_lock lock = Current(now);
+        auto of = [](const PeriodIndex& p) { return PeriodCensus{p.ranks.Size(), p.records}; };
+        return {of(_day), of(_month), of(_all)};
+    }
+
 private:
     struct Job {
         std::function<void(Db&)> run;   // inside the shared transaction
@@ -395,6 +403,7 @@ private:
     static void Rebuild(Db& db, PeriodIndex& index) {
         index.ranks.Clear();
         index.counts.clear();
+        index.records = 0;
         index.appliedUpTo = 0;
         db.Exec("BEGIN");
         try {
@@ -409,6 +418,7 @@ private:
                 uint32_t player = uint32_t(sqlite3_column_int64(s, 1));
                 index.ranks.Offer(player, uint32_t(sqlite3_column_int64(s, 2)), sqlite3_column_int64(s, 0));
                 ++index.counts[player];
+                ++index.records;
             }
             index.appliedUpTo = upTo;
             db.Exec("COMMIT");

@@ -27,6 +27,9 @@ inline constexpr std::string_view SELECT_TODAY_RANK = "select_today_rank.php";
 inline constexpr std::string_view INSERT_RECORD = "insert_record.php";
 inline constexpr std::string_view SELECT_RANK_DISP_INFO = "select_rank_disp_info.php";
 inline constexpr std::string_view INSERT_REPORT = "insert_report.php";
+// The six the game requests.
+inline constexpr std::string_view SERVED_SCRIPTS[] = {INSERT_USER,   UPDATE_USER,           SELECT_TODAY_RANK,
+                                                      INSERT_RECORD, SELECT_RANK_DISP_INFO, INSERT_REPORT};
 // Named by the game but never requested; the server answers 404.
 inline constexpr std::string_view UNUSED_SCRIPTS[] = {
     "select_endless_realtime_rank.php", "insert_record_online.php", "select_record_online.php",

@@ -2,6 +2,7 @@
 // label escaping, and exact sums under concurrent updates and scrapes.
 
 #include "metrics.h"
+#include "rankd_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,55 @@ TEST(Metrics, ConcurrentUpdatesAndScrapesLoseNoCount) {
     const std::string half = std::to_string(THREADS / 2 * EACH), all = std::to_string(THREADS * EACH);
     EXPECT_NE(text.find("t_seconds_bucket{k=\"x\",le=\"0.5\"} " + half + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("t_seconds_count{k=\"x\"} " + all + "\n"), std::string::npos) << text;
+}
+
+TEST(AddressFilter, LoopbackAlwaysAndTheGivenRangesToTheBit) {
+    std::vector<AddressFilter::Range> ranges;
+    for (const char* cidr : {"10.0.0.0/8", "192.168.7.128/25", "2001:db8::/33", "203.0.113.9"})
+        ranges.push_back(AddressFilter::Parse(cidr).value());
+    const AddressFilter filter(ranges);
+    const AddressFilter loopbackOnly;
+    struct Case {
+        const char* address;
+        bool allowed, byLoopbackOnly;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"127.0.0.1", true, true},
+                                                     {"127.8.9.10", true, true},
+                                                     {"::1", true, true},
+                                                     {"::ffff:127.0.0.1", true, true},
+                                                     {"10.255.0.1", true, false},
+                                                     {"11.0.0.1", false, false},
+                                                     {"::ffff:10.1.2.3", true, false},
+                                                     {"192.168.7.128", true, false},
+                                                     {"192.168.7.127", false, false},
+                                                     {"2001:db8:7fff::1", true, false},
+                                                     {"2001:db8:8000::1", false, false},
+                                                     {"203.0.113.9", true, false},
+                                                     {"203.0.113.10", false, false},
+                                                     {"", false, false},
+                                                     {"not an address", false, false}}) {
+        EXPECT_EQ(filter.Allows(c.address), c.allowed) << c.address;
+        EXPECT_EQ(loopbackOnly.Allows(c.address), c.byLoopbackOnly) << c.address;
+    }
+    for (const char* bad : {"10.0.0.0/33", "10.0.0.0/", "10.0.0/8", "::/129", "10.0.0.0/8x", "/8", "x", ""})
+        EXPECT_FALSE(AddressFilter::Parse(bad)) << bad;
+    EXPECT_TRUE(AddressFilter::Parse("0.0.0.0/0").value().prefix == 0);
+}
+
+TEST(RankdMetrics, ScriptLabelsStayWithinWhatTheServerKnows) {
+    struct Case {
+        const char* path;
+        const char* label;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"/myapp/app004/v1/insert_record.php", "insert_record.php"},
+                                                     {"/myapp/app004/v1/select_record_online.php", "other"},
+                                                     {"/myapp/app004/v1/", "other"},
+                                                     {"/myapp/app004/v1/insert_record.php/x", "other"},
+                                                     {"/healthz", "healthz"},
+                                                     {"/metrics", "metrics"},
+                                                     {"/metrics/", "other"},
+                                                     {"/", "other"}})
+        EXPECT_EQ(RankdMetrics::ScriptOf(c.path), c.label) << c.path;
 }
 
 }  // namespace
