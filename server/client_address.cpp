@@ -93,7 +93,7 @@ std::optional<std::vector<Cidr>> ParseCidrList(std::string_view list, std::strin
         out.push_back(c);
     }
     if (out.empty()) {
-        error = "an empty list of proxies";
+        error = "an empty list of addresses";
         return std::nullopt;
     }
     return out;

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     config.http.tlsCert = options->tlsCert;
     config.http.tlsKey = options->tlsKey;
     config.http.trustedProxies = options->trustedProxies;
+    config.metricsFrom = options->metricsFrom;
     config.http.limits.connections = options->maxConnections;
     config.http.limits.perAddress = options->maxPerAddress;
     RankServer server(*store, config);

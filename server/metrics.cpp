@@ -8,8 +8,12 @@ namespace {
 std::string Number(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-    char buf[32];
-    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    // Plain decimals ("0.0005", not "5e-04") where that stays short.
+    double a = std::fabs(v);
+    bool plain = a == 0 || (a >= 1e-6 && a < 1e15);
+    char buf[64];
+    auto end = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr
+                     : std::to_chars(buf, buf + sizeof buf, v).ptr;
     return std::string(buf, end);
 }
 

@@ -8,7 +8,7 @@ const char* const USAGE =
     "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n"
     "                     [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
-    "                     [--max-connections N] [--max-per-address N]\n";
+    "                     [--max-connections N] [--max-per-address N] [--metrics-from CIDR[,CIDR...]]\n";
 
 std::string DefaultSqlitePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -77,13 +77,14 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             o.tlsCert = v;
         } else if (a == "--tls-key") {
             o.tlsKey = v;
-        } else if (a == "--trusted-proxy") {
+        } else if (a == "--trusted-proxy" || a == "--metrics-from") {
             auto list = ParseCidrList(v, error);
             if (!list) {
-                error = "--trusted-proxy: " + error;
+                error = a + ": " + error;
                 return std::nullopt;
             }
-            o.trustedProxies.insert(o.trustedProxies.end(), list->begin(), list->end());
+            auto& to = a == "--trusted-proxy" ? o.trustedProxies : o.metricsFrom;
+            to.insert(to.end(), list->begin(), list->end());
         } else {
             error = "unknown argument " + a;
             return std::nullopt;

@@ -18,6 +18,7 @@ struct ServerOptions {
     int threads = 64;
     std::string tlsCert, tlsKey;       // PEM files: HTTPS instead of HTTP
     std::vector<Cidr> trustedProxies;  // peers whose X-Forwarded-For names the client
+    std::vector<Cidr> metricsFrom;     // who may read /metrics besides loopback
     uint32_t maxConnections = 20000;
     uint32_t maxPerAddress = 64;  // 0 = no cap
 };

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "protocol/name_filter.h"
+#include "rankd_metrics.h"
 #include "rate_limiter.h"
 #include "secret.h"
 
@@ -113,6 +114,7 @@ struct RankServer::Impl {
     RankStore& store;
     RankServerConfig config;
     RateLimiter limiter;
+    RankdMetrics metrics{store, [this] { return config.clock(); }};
     std::unique_ptr<HttpFront> http;
     std::mutex logMutex;
 
@@ -136,9 +138,21 @@ struct RankServer::Impl {
                 AnswerText(res, "ok\n");
                 return res;
             }
+            if (req.path == "/metrics") {
+                if (req.method != "GET" && req.method != "HEAD") {
+                    res.headers.emplace_back("Allow", "GET");
+                    throw Refusal{405, "metrics takes GET"};
+                }
+                if (!MayReadMetrics(req.client, config.metricsFrom))
+                    throw Refusal{403, "metrics are for loopback and --metrics-from"};
+                res.contentType = Metrics::CONTENT_TYPE;
+                res.body = metrics.Render();
+                return res;
+            }
             double wait = 0;
             if (!limiter.Allow(req.client, std::chrono::steady_clock::now(), &wait)) {
                 res.headers.emplace_back("Retry-After", std::to_string(std::max(1, int(std::ceil(wait)))));
+                metrics.RateLimited();
                 throw Refusal{429, "too many requests from this address"};
             }
             const std::string_view base = Wire::BASE_PATH;
@@ -185,6 +199,23 @@ struct RankServer::Impl {
         }
     }
 
+    // A store write, timed until it is durable; failures are not commit times.
+    template <class Write>
+    auto Timed(std::string_view op, Write write) {
+        auto start = std::chrono::steady_clock::now();
+        auto observe = [&] {
+            metrics.StoreWrite(op, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        };
+        if constexpr (std::is_void_v<decltype(write())>) {
+            write();
+            observe();
+        } else {
+            auto result = write();
+            observe();
+            return result;
+        }
+    }
+
     static bool IsServed(const std::string& script) {
         for (auto s : Wire::SERVED_SCRIPTS)
             if (script == s) return true;
@@ -212,7 +243,8 @@ struct RankServer::Impl {
     void InsertUser(const FormFields& form, ServerReply& res) {
         std::string name = CleanName(form.Text("name"));
         std::string secret = NewSecret();
-        uint32_t id = store.CreatePlayer(name, HashSecret(secret), config.clock());
+        uint32_t id =
+            Timed("create_player", [&] { return store.CreatePlayer(name, HashSecret(secret), config.clock()); });
         res.headers.emplace_back(std::string(Wire::SECRET_HEADER), secret);
         AnswerId(res, id);
     }
@@ -220,7 +252,8 @@ struct RankServer::Impl {
     void UpdateUser(const FormFields& form, ServerReply& res) {
         uint32_t id = Owner(form, res);
         if (id == 0) throw Refusal{400, "id 0 names no player"};
-        store.RenamePlayer(id, CleanName(form.Text("name")));
+        std::string name = CleanName(form.Text("name"));
+        Timed("rename_player", [&] { store.RenamePlayer(id, name); });
         AnswerText(res, "ok");
     }
 
@@ -236,7 +269,7 @@ struct RankServer::Impl {
             secret = NewSecret();
             rec.secretHash = HashSecret(secret);
         }
-        uint32_t id = store.InsertRecord(rec);
+        uint32_t id = Timed("insert_record", [&] { return store.InsertRecord(rec); });
         if (!secret.empty()) res.headers.emplace_back(std::string(Wire::SECRET_HEADER), secret);
         AnswerId(res, id);
     }
@@ -246,7 +279,7 @@ struct RankServer::Impl {
         if (text.size() > REPORT_MAX_BYTES) throw Refusal{413, "report longer than 4096 bytes"};
         if (!NameFilter::IsValidUtf8(text)) throw Refusal{400, "report is not UTF-8"};
         uint32_t id = Owner(form, res);
-        store.InsertReport(id, text, config.clock());
+        Timed("insert_report", [&] { store.InsertReport(id, text, config.clock()); });
         AnswerText(res, "ok");
     }
 
@@ -296,6 +329,7 @@ RankServer::RankServer(RankStore& store, RankServerConfig config)
     HttpFront::Hooks hooks;
     hooks.handle = [&s](const ServerRequest& req) { return s.Handle(req); };
     hooks.answered = [&s](const ServerRequest& req, const ServerReply& res, double ms) {
+        s.metrics.Request(req.path, res.status, ms / 1000);
         s.Log(req, res, ms);
     };
     hooks.dropped = [&s](const std::string& addr, const std::string& why) {

@@ -1,6 +1,7 @@
 #pragma once
 // The ranking's requests: POSTed forms to the game's six scripts under
-// Wire::BASE_PATH, plus GET /healthz. Checks every field, the player's secret
+// Wire::BASE_PATH, plus GET /healthz and GET /metrics (Prometheus text, for
+// loopback and the metricsFrom ranges). Checks every field, the player's secret
 // and the per-address rate before the store sees a request; writes one JSON
 // log line per request (never a secret, a name or a report's text). The
 // sockets, framing and limits are HttpFront's; Handle is the whole of what
@@ -21,6 +22,7 @@ struct RankServerConfig {
     int threads = 64;                // workers running store calls
     std::FILE* log = stderr;         // nullptr = no request log
     HttpFrontConfig http;            // its `workers` is set from `threads`
+    std::vector<Cidr> metricsFrom;   // who may read /metrics besides loopback
 };
 
 inline constexpr size_t REPORT_MAX_BYTES = 4096;

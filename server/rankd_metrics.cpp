@@ -1,6 +1,6 @@
 #include "rankd_metrics.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 
 #include "protocol/wire.h"
 
@@ -64,44 +64,11 @@ void RankdMetrics::RateLimited() {
     _rateLimited.Add();
 }
 
-std::optional<AddressFilter::Range> AddressFilter::Parse(std::string_view cidr) {
-    Range r;
-    std::string address(cidr.substr(0, cidr.find('/')));
-    r.v6 = address.find(':') != std::string::npos;
-    int bits = r.v6 ? 128 : 32;
-    if (inet_pton(r.v6 ? AF_INET6 : AF_INET, address.c_str(), r.bytes.data()) != 1) return std::nullopt;
-    r.prefix = bits;
-    if (size_t slash = cidr.find('/'); slash != std::string_view::npos) {
-        std::string_view p = cidr.substr(slash + 1);
-        if (p.empty() || p.size() > 3) return std::nullopt;
-        int n = 0;
-        for (char c : p) {
-            if (c < '0' || c > '9') return std::nullopt;
-            n = n * 10 + (c - '0');
-        }
-        if (n > bits) return std::nullopt;
-        r.prefix = n;
-    }
-    return r;
-}
-
-bool AddressFilter::Allows(const std::string& address) const {
-    std::array<uint8_t, 16> b{};
-    bool v6 = address.find(':') != std::string::npos;
-    if (inet_pton(v6 ? AF_INET6 : AF_INET, address.c_str(), b.data()) != 1) return false;
-    static const uint8_t MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (v6 && std::equal(MAPPED, MAPPED + 12, b.begin())) {
-        std::copy(b.begin() + 12, b.end(), b.begin());
-        v6 = false;
-    }
-    static const std::array<uint8_t, 16> LOOPBACK6 = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    if (v6 ? b == LOOPBACK6 : b[0] == 127) return true;
-    for (const Range& r : _ranges) {
-        if (r.v6 != v6) continue;
-        int full = r.prefix / 8, rest = r.prefix % 8;
-        if (!std::equal(r.bytes.begin(), r.bytes.begin() + full, b.begin())) continue;
-        if (rest && ((r.bytes[full] ^ b[full]) & uint8_t(0xFF << (8 - rest)))) continue;
-        return true;
-    }
-    return false;
+bool MayReadMetrics(const std::string& address, const std::vector<Cidr>& allowed) {
+    static const std::vector<Cidr> loopback = [] {
+        std::string ignored;
+        return *ParseCidrList("127.0.0.0/8,::1", ignored);
+    }();
+    auto in = [&](const Cidr& c) { return c.Contains(address); };
+    return std::any_of(loopback.begin(), loopback.end(), in) || std::any_of(allowed.begin(), allowed.end(), in);
 }

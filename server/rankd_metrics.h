@@ -1,14 +1,13 @@
 #pragma once
 // What orchard-rankd counts for GET /metrics, and who may read it.
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client_address.h"
 #include "metrics.h"
 #include "rank_store.h"
 
@@ -37,21 +36,6 @@ private:
     Metrics::Counter& _rateLimited;
 };
 
-// Addresses in CIDR form ("10.0.0.0/8", "2001:db8::/32", or one address).
-// Loopback is always allowed; an IPv4 client seen on an IPv6 socket
-// (::ffff:a.b.c.d) matches the IPv4 ranges.
-class AddressFilter {
-public:
-    struct Range {
-        bool v6 = false;
-        std::array<uint8_t, 16> bytes{};
-        int prefix = 0;
-    };
-    static std::optional<Range> Parse(std::string_view cidr);
-
-    explicit AddressFilter(std::vector<Range> ranges = {}) : _ranges(std::move(ranges)) {}
-    bool Allows(const std::string& address) const;
-
-private:
-    std::vector<Range> _ranges;
-};
+// Who may read /metrics: loopback, and the ranges of --metrics-from.
+// `address` is the client as the front resolved it (through trusted proxies).
+bool MayReadMetrics(const std::string& address, const std::vector<Cidr>& allowed);

@@ -13,7 +13,7 @@ namespace {
 TEST(Metrics, RendersCountersCumulativeBucketsAndGaugesInTheTextFormat) {
     Metrics m;
     auto& requests = m.AddCounter("t_requests_total", "Requests.", {"script", "status"});
-    auto& latency = m.AddHistogram("t_seconds", "Latency.", {"script"}, {0.25, 1});
+    auto& latency = m.AddHistogram("t_seconds", "Latency.", {"script"}, {0.0005, 0.25, 1});
     m.AddGauge("t_players", "Players\\now\nand then.", {"period"}, [] {
         return std::vector<Metrics::GaugeSample>{{{"today"}, 3}, {{"all"}, 1.5}};
     });
@@ -29,6 +29,7 @@ TEST(Metrics, RendersCountersCumulativeBucketsAndGaugesInTheTextFormat) {
               "t_requests_total{script=\"b.php\",status=\"200\"} 2\n"
               "# HELP t_seconds Latency.\n"
               "# TYPE t_seconds histogram\n"
+              "t_seconds_bucket{script=\"a.php\",le=\"0.0005\"} 0\n"
               "t_seconds_bucket{script=\"a.php\",le=\"0.25\"} 2\n"
               "t_seconds_bucket{script=\"a.php\",le=\"1\"} 3\n"
               "t_seconds_bucket{script=\"a.php\",le=\"+Inf\"} 4\n"
@@ -84,12 +85,9 @@ TEST(Metrics, ConcurrentUpdatesAndScrapesLoseNoCount) {
     EXPECT_NE(text.find("t_seconds_count{k=\"x\"} " + all + "\n"), std::string::npos) << text;
 }
 
-TEST(AddressFilter, LoopbackAlwaysAndTheGivenRangesToTheBit) {
-    std::vector<AddressFilter::Range> ranges;
-    for (const char* cidr : {"10.0.0.0/8", "192.168.7.128/25", "2001:db8::/33", "203.0.113.9"})
-        ranges.push_back(AddressFilter::Parse(cidr).value());
-    const AddressFilter filter(ranges);
-    const AddressFilter loopbackOnly;
+TEST(RankdMetrics, MetricsAreForLoopbackAndTheGivenRangesOnly) {
+    std::string error;
+    const auto allowed = ParseCidrList("10.0.0.0/8,2001:db8::/33,203.0.113.9", error).value();
     struct Case {
         const char* address;
         bool allowed, byLoopbackOnly;
@@ -99,22 +97,18 @@ TEST(AddressFilter, LoopbackAlwaysAndTheGivenRangesToTheBit) {
                                                      {"::1", true, true},
                                                      {"::ffff:127.0.0.1", true, true},
                                                      {"10.255.0.1", true, false},
-                                                     {"11.0.0.1", false, false},
                                                      {"::ffff:10.1.2.3", true, false},
-                                                     {"192.168.7.128", true, false},
-                                                     {"192.168.7.127", false, false},
+                                                     {"11.0.0.1", false, false},
                                                      {"2001:db8:7fff::1", true, false},
                                                      {"2001:db8:8000::1", false, false},
                                                      {"203.0.113.9", true, false},
                                                      {"203.0.113.10", false, false},
+                                                     {"::2", false, false},
                                                      {"", false, false},
                                                      {"not an address", false, false}}) {
-        EXPECT_EQ(filter.Allows(c.address), c.allowed) << c.address;
-        EXPECT_EQ(loopbackOnly.Allows(c.address), c.byLoopbackOnly) << c.address;
+        EXPECT_EQ(MayReadMetrics(c.address, allowed), c.allowed) << c.address;
+        EXPECT_EQ(MayReadMetrics(c.address, {}), c.byLoopbackOnly) << c.address;
     }
-    for (const char* bad : {"10.0.0.0/33", "10.0.0.0/", "10.0.0/8", "::/129", "10.0.0.0/8x", "/8", "x", ""})
-        EXPECT_FALSE(AddressFilter::Parse(bad)) << bad;
-    EXPECT_TRUE(AddressFilter::Parse("0.0.0.0/0").value().prefix == 0);
 }
 
 TEST(RankdMetrics, ScriptLabelsStayWithinWhatTheServerKnows) {
