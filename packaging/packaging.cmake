@@ -5,6 +5,9 @@
 #                                     settings, and orchard-rankd(8)
 # Debian wants the manual pages and changelogs gzipped without a time stamp.
 include(GNUInstallDirs)
+# cpack and install take what is built (run `cmake --build` first) instead of
+# building every target, tests and benchmarks included, on one core.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(pkg_src "${CMAKE_SOURCE_DIR}/packaging")
 set(pkg_out "${CMAKE_BINARY_DIR}/packaging")
 set(gzipped)
