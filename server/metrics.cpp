@@ -85,7 +85,8 @@ Metrics::Family<Metrics::Histogram>& Metrics::AddHistogram(std::string name, std
     return *e.histograms;
 }
 
-void Metrics::AddGauge(std::string name, std::string help, std::vector<std::string> labels, GaugeReader read) {
+void Metrics::AddGauge(std::string name, std::string help, std::vector<std::string> labels,
+                       GaugeReader read) {
     Add(std::move(name), std::move(help), "gauge", std::move(labels)).read = std::move(read);
 }
 
@@ -112,8 +113,8 @@ void Metrics::RenderEntry(const Entry& e, std::string& out) const {
             for (size_t i = 0; i <= bounds.size(); ++i) {
                 total += h->_counts[i].load(std::memory_order_relaxed);
                 out += e.name + "_bucket" +
-                       LabelSet(e.labels, values, "le", i < bounds.size() ? Number(bounds[i]) : "+Inf") + " " +
-                       std::to_string(total) + "\n";
+                       LabelSet(e.labels, values, "le", i < bounds.size() ? Number(bounds[i]) : "+Inf") +
+                       " " + std::to_string(total) + "\n";
             }
             out += e.name + "_sum" + LabelSet(e.labels, values) + " " +
                    Number(h->_sum.load(std::memory_order_relaxed)) + "\n";
@@ -126,6 +127,7 @@ void Metrics::RenderEntry(const Entry& e, std::string& out) const {
         } catch (const std::exception&) {
             return;  // a store that is down: the gauge is absent from this scrape
         }
-        for (const auto& s : samples) out += e.name + LabelSet(e.labels, s.labels) + " " + Number(s.value) + "\n";
+        for (const auto& s : samples)
+            out += e.name + LabelSet(e.labels, s.labels) + " " + Number(s.value) + "\n";
     }
 }

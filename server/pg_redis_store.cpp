@@ -271,8 +271,8 @@ public:
             });
             return c;
         };
-        return {of(Day(p.day.key), p.day.start, p.day.end), of(Month(p.month.key), p.month.start, p.month.end),
-                of(AllTime(), INT64_MIN, INT64_MAX)};
+        return {of(Day(p.day.key), p.day.start, p.day.end),
+                of(Month(p.month.key), p.month.start, p.month.end), of(AllTime(), INT64_MIN, INT64_MAX)};
     }
 
 private:
@@ -332,7 +332,8 @@ private:
         c->prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
-        c->prepare("count_all_records", "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
+        c->prepare("count_all_records",
+                   "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
         c->prepare("names", "SELECT id, name FROM players WHERE id = ANY($1::bigint[])");
         c->prepare("bests",
                    "SELECT DISTINCT ON (player_id) player_id, score, id FROM records "

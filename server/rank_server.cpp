@@ -204,7 +204,8 @@ struct RankServer::Impl {
     auto Timed(std::string_view op, Write write) {
         auto start = std::chrono::steady_clock::now();
         auto observe = [&] {
-            metrics.StoreWrite(op, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            metrics.StoreWrite(
+                op, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         };
         if constexpr (std::is_void_v<decltype(write())>) {
             write();
@@ -243,8 +244,8 @@ struct RankServer::Impl {
     void InsertUser(const FormFields& form, ServerReply& res) {
         std::string name = CleanName(form.Text("name"));
         std::string secret = NewSecret();
-        uint32_t id =
-            Timed("create_player", [&] { return store.CreatePlayer(name, HashSecret(secret), config.clock()); });
+        uint32_t id = Timed("create_player",
+                            [&] { return store.CreatePlayer(name, HashSecret(secret), config.clock()); });
         res.headers.emplace_back(std::string(Wire::SECRET_HEADER), secret);
         AnswerId(res, id);
     }

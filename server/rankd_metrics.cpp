@@ -13,8 +13,8 @@ const std::vector<double> LATENCY_BOUNDS = {0.0005, 0.001, 0.0025, 0.005, 0.01, 
 }  // namespace
 
 RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock)
-    : _requests(_registry.AddCounter("orchard_rankd_requests_total", "Requests answered, by script and status.",
-                                     {"script", "status"})),
+    : _requests(_registry.AddCounter("orchard_rankd_requests_total",
+                                     "Requests answered, by script and status.", {"script", "status"})),
       _latency(_registry.AddHistogram("orchard_rankd_request_seconds",
                                       "Time from a request's arrival to its answer, by script.", {"script"},
                                       LATENCY_BOUNDS)),
@@ -70,5 +70,6 @@ bool MayReadMetrics(const std::string& address, const std::vector<Cidr>& allowed
         return *ParseCidrList("127.0.0.0/8,::1", ignored);
     }();
     auto in = [&](const Cidr& c) { return c.Contains(address); };
-    return std::any_of(loopback.begin(), loopback.end(), in) || std::any_of(allowed.begin(), allowed.end(), in);
+    return std::any_of(loopback.begin(), loopback.end(), in) ||
+           std::any_of(allowed.begin(), allowed.end(), in);
 }

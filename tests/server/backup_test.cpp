@@ -37,14 +37,16 @@ std::vector<Player> Fill(Rankd& server) {
         server.now = p.at;
         EXPECT_EQ(client.Record(players[p.player], p.score).status, 200);
     }
-    EXPECT_EQ(client.Post(Wire::UPDATE_USER, {{"id", Wire::ToDecimal(players[4].id)},
-                                             {"name", "eva"},
-                                             {"secret", players[4].secret}})
-                  .status,
-              200);
-    EXPECT_EQ(client.Post(Wire::INSERT_REPORT, {{"id", Wire::ToDecimal(players[0].id)},
-                                               {"inputContent", "the pear sticks"},
-                                               {"secret", players[0].secret}})
+    EXPECT_EQ(
+        client
+            .Post(Wire::UPDATE_USER,
+                  {{"id", Wire::ToDecimal(players[4].id)}, {"name", "eva"}, {"secret", players[4].secret}})
+            .status,
+        200);
+    EXPECT_EQ(client
+                  .Post(Wire::INSERT_REPORT, {{"id", Wire::ToDecimal(players[0].id)},
+                                              {"inputContent", "the pear sticks"},
+                                              {"secret", players[0].secret}})
                   .status,
               200);
     server.now = T0;
@@ -78,10 +80,12 @@ std::pair<std::string, std::string> BackUpAndRestore(Rankd& live, const TempDir&
         std::filesystem::copy_file(dir / "backup.db", dir / "restored/rank.db");
         return {"sqlite:" + (dir / "restored/rank.db"), ""};
     }
-    EXPECT_EQ(Shell(std::string(PG_BIN) + "/pg_dump -Fc -f '" + (dir / "rank.dump") + "' '" + live.Db() + "'"), 0);
+    EXPECT_EQ(
+        Shell(std::string(PG_BIN) + "/pg_dump -Fc -f '" + (dir / "rank.dump") + "' '" + live.Db() + "'"), 0);
     auto& services = SharedServices::Get();
     std::string fresh = services.pg.NewDatabase();
-    EXPECT_EQ(Shell(std::string(PG_BIN) + "/pg_restore --no-owner -d '" + fresh + "' '" + (dir / "rank.dump") + "'"),
+    EXPECT_EQ(Shell(std::string(PG_BIN) + "/pg_restore --no-owner -d '" + fresh + "' '" +
+                    (dir / "rank.dump") + "'"),
               0);
     // Redis holds only what PostgreSQL can rebuild; the live ranking's keys
     // would outrank the restored records.

@@ -55,7 +55,8 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
     client.Record(old, 10);
     server.now = T0;
     Player a = client.Register("a"), b = client.Register("b");
-    for (auto [p, score] : {std::pair{a, 50u}, {b, 70u}, {a, 30u}}) ASSERT_EQ(client.Record(p, score).status, 200);
+    for (auto [p, score] : {std::pair{a, 50u}, {b, 70u}, {a, 30u}})
+        ASSERT_EQ(client.Record(p, score).status, 200);
     client.Today(a.id);
     EXPECT_EQ(client.Post("select_record_online.php", {{"id", "1"}}).status, 404);
     EXPECT_EQ(client.Post("no_such_thing.php", {}).status, 404);
@@ -69,7 +70,8 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
              {R"(orchard_rankd_requests_total{script="insert_user.php",status="200"})", 3},
              {R"(orchard_rankd_requests_total{script="insert_record.php",status="200"})", 4},
              {R"(orchard_rankd_requests_total{script="select_today_rank.php",status="200"})", 1},
-             {R"(orchard_rankd_requests_total{script="other",status="404"})", 2},  // no series per made-up name
+             {R"(orchard_rankd_requests_total{script="other",status="404"})",
+              2},  // no series per made-up name
              {R"(orchard_rankd_requests_total{script="metrics",status="200"})", 1},
              {R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le="+Inf"})", 4},
              {R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le="5"})", 4},
@@ -87,10 +89,11 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
 
     // The buckets are cumulative and move with the next record.
     double previous = 0;
-    for (const char* le : {"0.0005", "0.001", "0.0025", "0.005", "0.01", "0.025", "0.05", "0.1", "0.25", "0.5", "1",
-                           "2.5", "5", "+Inf"}) {
-        double n = Sample(after, std::string(R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le=")") +
-                                     le + "\"}");
+    for (const char* le : {"0.0005", "0.001", "0.0025", "0.005", "0.01", "0.025", "0.05", "0.1", "0.25",
+                           "0.5", "1", "2.5", "5", "+Inf"}) {
+        double n = Sample(
+            after, std::string(R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le=")") +
+                       le + "\"}");
         EXPECT_GE(n, previous) << le;
         previous = n;
     }

@@ -45,7 +45,8 @@ TEST(Metrics, LabelValuesAreEscapedAndAFailingGaugeIsLeftOut) {
     Metrics m;
     m.AddCounter("t_total", "", {"v"}).With({"a\"b\\c\nd"}).Add();
     m.AddCounter("t_plain_total", "", {}).With({}).Add(5);
-    m.AddGauge("t_down", "", {}, []() -> std::vector<Metrics::GaugeSample> { throw std::runtime_error("x"); });
+    m.AddGauge("t_down", "", {},
+               []() -> std::vector<Metrics::GaugeSample> { throw std::runtime_error("x"); });
     const std::string text = m.Render();
     EXPECT_NE(text.find("t_total{v=\"a\\\"b\\\\c\\nd\"} 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nt_plain_total 5\n"), std::string::npos) << text;
@@ -116,14 +117,15 @@ TEST(RankdMetrics, ScriptLabelsStayWithinWhatTheServerKnows) {
         const char* path;
         const char* label;
     };
-    for (const Case& c : std::initializer_list<Case>{{"/myapp/app004/v1/insert_record.php", "insert_record.php"},
-                                                     {"/myapp/app004/v1/select_record_online.php", "other"},
-                                                     {"/myapp/app004/v1/", "other"},
-                                                     {"/myapp/app004/v1/insert_record.php/x", "other"},
-                                                     {"/healthz", "healthz"},
-                                                     {"/metrics", "metrics"},
-                                                     {"/metrics/", "other"},
-                                                     {"/", "other"}})
+    for (const Case& c :
+         std::initializer_list<Case>{{"/myapp/app004/v1/insert_record.php", "insert_record.php"},
+                                     {"/myapp/app004/v1/select_record_online.php", "other"},
+                                     {"/myapp/app004/v1/", "other"},
+                                     {"/myapp/app004/v1/insert_record.php/x", "other"},
+                                     {"/healthz", "healthz"},
+                                     {"/metrics", "metrics"},
+                                     {"/metrics/", "other"},
+                                     {"/", "other"}})
         EXPECT_EQ(RankdMetrics::ScriptOf(c.path), c.label) << c.path;
 }
 

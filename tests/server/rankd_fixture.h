@@ -113,7 +113,9 @@ public:
     // Over a store that already holds data: a SQLite file ("sqlite:PATH"), or
     // a PostgreSQL database with the shared Redis.
     Rankd(std::string db, std::string redis)
-        : _backend(redis.empty() ? Backend::Sqlite : Backend::PgRedis), _db(std::move(db)), _redis(std::move(redis)) {
+        : _backend(redis.empty() ? Backend::Sqlite : Backend::PgRedis),
+          _db(std::move(db)),
+          _redis(std::move(redis)) {
         Start();
     }
     ~Rankd() { Stop(); }
