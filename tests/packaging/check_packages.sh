@@ -50,6 +50,10 @@ unit="$work/rankd/usr/lib/systemd/system/orchard-rankd.service"
 [ -f "$unit" ] || fail "no orchard-rankd.service in the server package"
 # Documentation=man: is checked with man(1), which finds the page in the package.
 MANPATH="$work/rankd/usr/share/man" systemd-analyze verify "$unit" || fail "systemd-analyze rejects the unit"
+# Exposure runs 0 to 10 (--threshold counts tenths): the unit scores 1.1,
+# mostly for the network it needs; dropping a few sandbox lines takes it past 2.
+MANPATH="$work/rankd/usr/share/man" systemd-analyze security --offline=true --threshold=20 "$unit" >"$work/security.log" 2>&1 ||
+  { tail -1 "$work/security.log"; fail "the unit's sandbox is weaker than it was"; }
 for key in DynamicUser=yes StateDirectory=orchard-rankd NoNewPrivileges=yes ProtectSystem=strict PrivateTmp=yes \
   RestrictAddressFamilies= EnvironmentFile=-/etc/default/orchard-rankd; do
   grep -q "^$key" "$unit" || fail "the unit lacks $key"
