@@ -53,23 +53,31 @@ ServerReply Refusal(int status, std::string reason, bool close = false) {
 
 // The refusal a request's head earns before any of its body is read, if any.
 // `close` is set where the body's end cannot be trusted.
-std::optional<ServerReply> HeadRefusal(const ServerRequest& req, size_t headerBlock,
+std::optional<ServerReply> HeadRefusal(const ServerRequest& req, std::string_view version, size_t headerBlock,
                                        const HttpLimits& limits) {
     if (headerBlock > limits.headerBlockBytes) return Refusal(431, "request headers too large");
     if (req.headers.size() > limits.headerCount) return Refusal(431, "too many request headers");
     const std::string* length = nullptr;
-    bool chunked = false;
+    const std::string* coding = nullptr;
     for (const auto& [name, value] : req.headers) {
         if (name.size() + value.size() > limits.headerLineBytes)
             return Refusal(400, "request header line too long");
+        // "Content-Length : 5" must not pass for some other header while a
+        // proxy in front reads it as the length.
+        if (name.empty() || name.find_first_of(" \t\"(),/:;<=>?@[\\]{}") != std::string::npos)
+            return Refusal(400, "malformed header name", true);
         if (SameName(name, "Content-Length")) {
             if (length && *length != value) return Refusal(400, "conflicting Content-Length", true);
             length = &value;
         } else if (SameName(name, "Transfer-Encoding")) {
-            chunked = true;
+            if (coding) return Refusal(501, "unsupported Transfer-Encoding", true);
+            coding = &value;
         }
     }
-    if (length && chunked) return Refusal(400, "Content-Length with Transfer-Encoding", true);
+    if (length && coding) return Refusal(400, "Content-Length with Transfer-Encoding", true);
+    // The library's own check for this writes its answer's head twice.
+    if (version == "HTTP/1.1" && !req.Header("Host")) return Refusal(400, "missing Host");
+    if (coding && !SameName(*coding, "chunked")) return Refusal(501, "unsupported Transfer-Encoding", true);
     return std::nullopt;
 }
 
@@ -222,6 +230,7 @@ struct Exchange {
     ServerReply reply;
     Clock::time_point start;
     std::optional<ServerReply> refusal;  // answered once the body is drained
+    uint64_t received = 0;               // body bytes
     bool dispatched = false;
     std::atomic<bool> answered{false};  // set by the worker before it resumes the connection
 };
@@ -365,21 +374,23 @@ struct HttpFront::Impl {
     // --- requests ---
 
     static MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* method,
-                                const char*, const char* data, size_t* size, void** context) {
+                                const char* version, const char* data, size_t* size, void** context) {
         auto* self = static_cast<Impl*>(cls);
         auto* ex = static_cast<Exchange*>(*context);
         if (!ex) {
             ex = new Exchange;
             *context = ex;
-            return self->Begin(c, url, method, *ex);
+            return self->Begin(c, url, method, version, *ex);
         }
         if (*size > 0) {
-            if (!ex->refusal) {
-                if (ex->request.body.size() + *size > self->config.limits.bodyBytes) {
-                    // A chunked body that outgrew the limit: its end is too far to wait for.
-                    ex->reply = Refusal(413, "request body too large", true);
-                    return self->Queue(c, *ex);
-                }
+            ex->received += *size;
+            if (!ex->refusal && ex->received > self->config.limits.bodyBytes)
+                ex->refusal = Refusal(413, "request body too large", true);  // a chunked body outgrew it
+            if (ex->refusal) {
+                // The library answers only between requests, so a refused body
+                // is read to its end and dropped; one that goes on is cut.
+                if (ex->received > DRAIN_BYTES) return MHD_NO;
+            } else {
                 ex->request.body.append(data, *size);
             }
             *size = 0;
@@ -395,7 +406,8 @@ struct HttpFront::Impl {
         return MHD_YES;
     }
 
-    MHD_Result Begin(MHD_Connection* c, const char* url, const char* method, Exchange& ex) {
+    MHD_Result Begin(MHD_Connection* c, const char* url, const char* method, const char* version,
+                     Exchange& ex) {
         ex.start = Clock::now();
         ServerRequest& req = ex.request;
         req.method = method;
@@ -417,7 +429,7 @@ struct HttpFront::Impl {
         req.client = ClientAddress(req.peer, forwarded, config.trustedProxies);
 
         const auto* headerSize = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-        ex.refusal = HeadRefusal(req, headerSize ? headerSize->header_size : 0, config.limits);
+        ex.refusal = HeadRefusal(req, version, headerSize ? headerSize->header_size : 0, config.limits);
         if (ex.refusal && ex.refusal->close) {
             ex.reply = std::move(*ex.refusal);
             ex.refusal.reset();
