@@ -63,29 +63,48 @@ echo "== what each package holds"
 depends="$(dpkg-deb -f "$rankd" Depends)"
 echo "orchard-rankd depends on: $depends"
 if grep -Eiq 'sdl|(^|[ ,])orchard([ ,(]|$)' <<<"$depends"; then fail "orchard-rankd pulls in the game or SDL"; fi
+[ -x "$work/game/usr/games/orchard" ] || fail "no /usr/games/orchard in the game's package"
 [ -x "$work/rankd/usr/bin/orchard-rankd" ] || fail "no orchard-rankd binary in its package"
-[ ! -e "$work/rankd/usr/bin/orchard" ] || fail "the server package carries the game"
-[ ! -e "$work/game/usr/bin/orchard-rankd" ] || fail "the game package carries the server"
+[ ! -e "$work/rankd/usr/games" ] && [ ! -e "$work/rankd/usr/share/orchard" ] || fail "the server package carries the game"
+[ -z "$(find "$work/game" -name 'orchard-rankd*')" ] || fail "the game package carries the server"
 dpkg-deb --ctrl-tarfile "$rankd" | tar -xO ./conffiles | grep -qx /etc/default/orchard-rankd ||
   fail "/etc/default/orchard-rankd is not a conffile"
 
 echo "== the unit's start line with the shipped settings"
 # systemd joins the continued lines and turns $$ into $; the shell script
-# inside the quotes then runs as the service would, but stops at --help once
-# every flag before it has been parsed.
+# inside the quotes then runs as the service would.
 script="$(sed -n '/^ExecStart=/,/[^\\]$/p' "$unit" | sed -e 's/^ExecStart=//' -e 's/\\$//' | tr -d '\n' |
   sed -e "s/^[^']*'//" -e "s/'$//" -e 's/\$\$/$/g' -e "s:/usr/bin/orchard-rankd:$work/rankd/usr/bin/orchard-rankd:")"
 run_start() {
   env -i PATH=/usr/bin:/bin LISTEN=127.0.0.1:8080 DB=sqlite:/var/lib/orchard-rankd/rank.db TIME_ZONE=UTC \
-    sh -c "set -a; . '$work/rankd/etc/default/orchard-rankd'; $1; set +a; $script"
+    timeout 10 sh -c "set -a; . '$work/rankd/etc/default/orchard-rankd'; $1; set +a; $script"
 }
-run_start "OPTIONS=--help" >"$work/start.out" 2>&1 || { cat "$work/start.out"; fail "the start line fails on the shipped settings"; }
-grep -q '^usage: orchard-rankd' "$work/start.out" || fail "the start line did not reach orchard-rankd"
-run_start "REDIS=redis://127.0.0.1:1; OPTIONS=--help" >"$work/start.out" 2>&1 ||
-  { cat "$work/start.out"; fail "the start line fails with a Redis address"; }
-# A zone the server refuses proves the line hands the settings over rather than dropping them.
-if run_start "TIME_ZONE=Not/AZone" >"$work/start.out" 2>&1; then fail "a bad time zone in the settings went unnoticed"; fi
-grep -q 'unknown time zone Not/AZone' "$work/start.out" || { cat "$work/start.out"; fail "the time zone did not reach orchard-rankd"; }
+# Each setting against what orchard-rankd says of it: the settings that parse
+# stop at --help; the others must come back as the flag's own complaint,
+# which proves the line handed them over rather than dropping them.
+# A case that wrongly got past the checks serves from the temporary folder,
+# never from /var/lib, and is stopped by the timeout.
+while IFS='|' read -r settings expect; do
+  [ "$expect" = usage ] || settings="DB=sqlite:$work/rank.db; LISTEN=127.0.0.1:0; $settings"
+  if run_start "$settings" >"$work/start.out" 2>&1; then status=0; else status=$?; fi
+  if [ "$expect" = usage ]; then
+    [ "$status" -eq 0 ] && grep -q '^usage: orchard-rankd' "$work/start.out" ||
+      { cat "$work/start.out"; fail "the start line fails with: $settings"; }
+  else
+    [ "$status" -ne 0 ] && grep -qF -- "$expect" "$work/start.out" ||
+      { cat "$work/start.out"; fail "with $settings the server did not say: $expect"; }
+  fi
+done <<'CASES'
+OPTIONS=--help|usage
+DB=postgresql://orchard@127.0.0.1/orchard; REDIS=redis://127.0.0.1:1; OPTIONS=--help|usage
+METRICS_FROM=10.0.0.0/8,192.0.2.7; OPTIONS='--rate-limit 20 --help'|usage
+TIME_ZONE=Not/AZone|unknown time zone Not/AZone
+LISTEN=nowhere|--listen wants HOST:PORT
+REDIS=redis://127.0.0.1:1|--redis goes with --db postgresql://
+TLS_CERT=/etc/ssl/certs/x.pem|--tls-cert and --tls-key go together
+METRICS_FROM=10.0.0.0/33|--metrics-from: not an address or CIDR range
+OPTIONS='--rate-limit lots'|--rate-limit wants a number
+CASES
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all package checks passed"
