@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <map>
 #include <mutex>
 #include <pqxx/pqxx>
 #include <random>
@@ -37,7 +39,7 @@ CREATE TABLE IF NOT EXISTS reports(
 CREATE TABLE IF NOT EXISTS bests(
   period integer NOT NULL, player_id bigint NOT NULL, score bigint NOT NULL, record_id bigint NOT NULL,
   PRIMARY KEY(period, player_id));
-CREATE INDEX IF NOT EXISTS bests_order ON bests(period, score DESC, record_id);
+CREATE INDEX IF NOT EXISTS bests_order ON bests(period, score DESC, record_id) INCLUDE (player_id);
 CREATE TABLE IF NOT EXISTS ranking_outbox(
   record_id bigint PRIMARY KEY, queued_at timestamptz NOT NULL DEFAULT now());
 CREATE TABLE IF NOT EXISTS ranking_meta(name text PRIMARY KEY, value text NOT NULL);
@@ -53,51 +55,25 @@ FROM records r, LATERAL (VALUES (0),
   (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
 ORDER BY p.period, r.player_id, r.score DESC, r.id)";
 
-// Offers scores to sorted sets. KEYS: the ready marker, then (set,
-// first-reached hash) pairs; ARGV: one expiry per pair (0 = none), then
-// (member, score, seq) triples, each offered to every pair. Keeps the best
-// score (ZADD GT) and, for an equal one, the earlier seq, so offers in any
-// order, twice, or during a refill agree. Answers whether the marker exists.
+// Offers one score to sorted sets. KEYS: the ready marker, then the sets;
+// ARGV: one expiry per set (0 = none), then member and score. ZADD GT keeps
+// the best, so offers in any order, twice, or during a refill agree (who
+// reached a tied score first is in `bests`). Answers whether the marker
+// exists.
 const char* OFFER = R"(
-local sets = (#KEYS - 1) / 2
-local members, scores, seqs = {}, {}, {}
-for i = sets + 1, #ARGV, 3 do
-  members[#members + 1] = ARGV[i]
-  scores[#scores + 1] = tonumber(ARGV[i + 1])
-  seqs[#seqs + 1] = tonumber(ARGV[i + 2])
-end
+local sets = #KEYS - 1
 for p = 1, sets do
-  local z, h = KEYS[2 * p], KEYS[2 * p + 1]
-  if #members > 0 then
-    local cur = redis.call('ZMSCORE', z, unpack(members))
-    local old = redis.call('HMGET', h, unpack(members))
-    local zadd, hset = {}, {}
-    for k = 1, #members do
-      local c = cur[k] and tonumber(cur[k])
-      local o = old[k] and tonumber(old[k])
-      if (not c) or scores[k] > c then
-        zadd[#zadd + 1] = scores[k]; zadd[#zadd + 1] = members[k]
-        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
-      elseif scores[k] == c and ((not o) or seqs[k] < o) then
-        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
-      end
-    end
-    if #zadd > 0 then redis.call('ZADD', z, 'GT', unpack(zadd)) end
-    if #hset > 0 then redis.call('HSET', h, unpack(hset)) end
-  end
+  redis.call('ZADD', KEYS[p + 1], 'GT', ARGV[sets + 2], ARGV[sets + 1])
   local ttl = tonumber(ARGV[p])
-  if ttl > 0 then
-    redis.call('EXPIRE', z, ttl)
-    redis.call('EXPIRE', h, ttl)
-  end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[p + 1], ttl) end
 end
 return redis.call('EXISTS', KEYS[1])
 )";
 
-// KEYS ready, set, hash; ARGV member, n, tie cap. Returns ready (and
-// nothing else when it is 0), the number of strictly higher scores than the
-// member's (-1: none), the set's size, then member, score, seq for the top n
-// and everyone tied with the n-th.
+// KEYS ready, set; ARGV member, n, tie cap. Returns ready (and nothing else
+// when it is 0), the number of strictly higher scores than the member's (-1:
+// none), the set's size, then member and score for the top n and everyone
+// tied with the n-th.
 const char* STANDING = R"(
 local ready = redis.call('EXISTS', KEYS[1])
 if ready == 0 then return {0} end
@@ -108,20 +84,14 @@ local out = {ready, higher, redis.call('ZCARD', KEYS[2])}
 local n = tonumber(ARGV[2])
 if n == 0 then return out end
 local top = redis.call('ZREVRANGE', KEYS[2], 0, n - 1, 'WITHSCORES')
-local members, scores, seen = {}, {}, {}
+local seen = {}
 for i = 1, #top, 2 do
-  members[#members + 1] = top[i]; scores[#scores + 1] = top[i + 1]; seen[top[i]] = true
+  out[#out + 1] = top[i]; out[#out + 1] = top[i + 1]; seen[top[i]] = true
 end
-if #members == n then
+if #top == 2 * n then
   local last = top[#top]
   for _, m in ipairs(redis.call('ZRANGEBYSCORE', KEYS[2], last, last, 'LIMIT', 0, tonumber(ARGV[3]))) do
-    if not seen[m] then members[#members + 1] = m; scores[#scores + 1] = last end
-  end
-end
-if #members > 0 then
-  local seqs = redis.call('HMGET', KEYS[3], unpack(members))
-  for i = 1, #members do
-    out[#out + 1] = members[i]; out[#out + 1] = scores[i]; out[#out + 1] = seqs[i] or '0'
+    if not seen[m] then out[#out + 1] = m; out[#out + 1] = last end
   end
 end
 return out
@@ -151,7 +121,7 @@ constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000
 constexpr const char* OUTBOX_GRACE = "5 seconds";
 
 struct SetKeys {
-    std::string set, first;
+    std::string set;
     int ttl;
     int32_t period;  // in `bests`
 };
@@ -337,14 +307,21 @@ public:
         std::string ids = "{";
         for (const auto& e : s.top) ids += (ids.size() > 1 ? "," : "") + std::to_string(e.player);
         ids += "}";
-        std::unordered_map<uint32_t, std::string> names = Pg([&](pqxx::connection& c) {
+        // Who reached a tied score first, and the names.
+        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows = Pg([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
-            std::unordered_map<uint32_t, std::string> out;
-            for (const auto& row : w.exec_prepared("names", ids))
-                out[row[0].as<uint32_t>()] = row[1].as<std::string>();
+            std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
+            for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
+                out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
             return out;
         });
-        for (const auto& e : s.top) info.rankList.push_back(RankDisplayList{names[e.player], e.score, 0, 0});
+        for (auto& e : s.top) e.seq = rows[e.player].first;
+        std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
+            return a.score != b.score ? a.score > b.score : a.seq < b.seq;
+        });
+        if (s.top.size() > RANK_LIST_MAX) s.top.resize(RANK_LIST_MAX);
+        for (const auto& e : s.top)
+            info.rankList.push_back(RankDisplayList{rows[e.player].second, e.score, 0, 0});
         return info;
     }
 
@@ -376,14 +353,10 @@ private:
         int64_t recordId, at;
     };
 
-    SetKeys AllTime() const { return {_prefix + "rank:all", _prefix + "first:all", 0, 0}; }
-    SetKeys Day(int32_t key) const {
-        return {_prefix + "rank:day:" + std::to_string(key), _prefix + "first:day:" + std::to_string(key),
-                DAY_TTL, key};
-    }
+    SetKeys AllTime() const { return {_prefix + "rank:all", 0, 0}; }
+    SetKeys Day(int32_t key) const { return {_prefix + "rank:day:" + std::to_string(key), DAY_TTL, key}; }
     SetKeys Month(int32_t key) const {
-        return {_prefix + "rank:month:" + std::to_string(key), _prefix + "first:month:" + std::to_string(key),
-                MONTH_TTL, key};
+        return {_prefix + "rank:month:" + std::to_string(key), MONTH_TTL, key};
     }
 
     // The cluster's system identifier and the database's name: two
@@ -477,18 +450,17 @@ private:
         c->prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
-        c->prepare("names", "SELECT id, name FROM players WHERE id = ANY($1::bigint[])");
-        c->prepare("standing",
-                   "SELECT (SELECT count(*) FROM bests WHERE period = $1), "
-                   "(SELECT count(*) FROM bests h, bests m WHERE m.period = $1 AND m.player_id = $2 "
-                   "AND h.period = $1 AND h.score > m.score), "
-                   "EXISTS(SELECT 1 FROM bests WHERE period = $1 AND player_id = $2)");
+        c->prepare(
+            "list_rows",
+            "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
+            "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
+        c->prepare("higher",
+                   "SELECT (SELECT count(*) FROM bests h WHERE h.period = $1 AND h.score > m.score) "
+                   "FROM bests m WHERE m.period = $1 AND m.player_id = $2");
+        c->prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
         c->prepare("top",
                    "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
                    "ORDER BY score DESC, record_id LIMIT $2");
-        c->prepare("bests_page",
-                   "SELECT player_id, score, record_id FROM bests WHERE period = $1 AND player_id > $2 "
-                   "ORDER BY player_id LIMIT $3");
         c->prepare("outbox",
                    "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
                    "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
@@ -518,16 +490,15 @@ private:
         for (const Offered& r : records) {
             Periods p = PeriodsAt(r.at);
             calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
-            calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score),
-                                                     std::to_string(r.recordId)});
+            calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
         }
         for (const RedisReply& r : _redis.Pipeline(calls))
             if (ToInt(r) == 0) NotReady();
     }
 
     std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + 2 * sets.size()), _ready};
-        for (const auto& k : sets) args.insert(args.end(), {k.set, k.first});
+        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + sets.size()), _ready};
+        for (const auto& k : sets) args.push_back(k.set);
         for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
         return args;
     }
@@ -541,10 +512,11 @@ private:
         _work.notify_all();
     }
 
-    // From Redis while it holds the whole ranking, else from `bests`.
+    // From Redis while it holds the whole ranking, else from `bests`. The
+    // top comes unordered among equal scores, with the ties of the n-th.
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
-        RedisReply r = _redis.Command({"EVAL", STANDING, "3", _ready, keys.set, keys.first,
-                                       std::to_string(player), std::to_string(n), std::to_string(TIE_CAP)});
+        RedisReply r = _redis.Command({"EVAL", STANDING, "2", _ready, keys.set, std::to_string(player),
+                                       std::to_string(n), std::to_string(TIE_CAP)});
         if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
         if (ToInt(r.items[0]) == 0) {
             NotReady();
@@ -555,28 +527,43 @@ private:
         int64_t higher = ToInt(r.items[1]);
         s.rank = higher < 0 ? 0 : uint32_t(higher + 1);
         s.size = ToInt(r.items[2]);
-        for (size_t i = 3; i + 2 < r.items.size(); i += 3)
-            s.top.push_back({uint32_t(ToInt(r.items[i])), uint32_t(std::stod(r.items[i + 1].text)),
-                             ToInt(r.items[i + 2])});
-        std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
-            return a.score != b.score ? a.score > b.score : a.seq < b.seq;
-        });
-        if (s.top.size() > n) s.top.resize(n);
+        for (size_t i = 3; i + 1 < r.items.size(); i += 2)
+            s.top.push_back({uint32_t(ToInt(r.items[i])), uint32_t(std::stod(r.items[i + 1].text)), 0});
         return s;
     }
 
+    // The rank is an index range count in `bests`; the period's size is
+    // kept for a second, as counting a million rows on every request would
+    // cost more than the rank.
     Standing StandInPostgres(int32_t period, uint32_t player, size_t n) {
-        return Pg([&](pqxx::connection& c) {
+        Standing s;
+        s.size = PeriodSize(period);
+        Pg([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
-            Standing s;
-            pqxx::row r = w.exec_prepared1("standing", period, int64_t(player));
-            s.size = r[0].as<int64_t>();
-            s.rank = r[2].as<bool>() ? r[1].as<uint32_t>() + 1 : 0;
+            pqxx::result r = w.exec_prepared("higher", period, int64_t(player));
+            s.rank = r.empty() ? 0 : r[0][0].as<uint32_t>() + 1;
             if (n > 0)
                 for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
-                    s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), row[2].as<int64_t>()});
-            return s;
+                    s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
         });
+        return s;
+    }
+
+    int64_t PeriodSize(int32_t period) {
+        auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(_sizesMutex);
+            auto it = _sizes.find(period);
+            if (it != _sizes.end() && now - it->second.first < std::chrono::seconds(1))
+                return it->second.second;
+        }
+        int64_t size = Pg([&](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            return w.exec_prepared1("period_size", period)[0].as<int64_t>();
+        });
+        std::lock_guard lock(_sizesMutex);
+        _sizes[period] = {now, size};
+        return size;
     }
 
     // The background work: the outbox (at start all of it, then what the
@@ -671,33 +658,8 @@ private:
         uint64_t offered = 0;
         bool finished = false;
         try {
-            for (const SetKeys& keys : {AllTime(), Month(p.month.key), Day(p.day.key)}) {
-                for (int64_t after = 0;;) {
-                    pqxx::result page = Pg([&](pqxx::connection& c) {
-                        pqxx::nontransaction w(c);
-                        return w.exec_prepared("bests_page", keys.period, after, int64_t(REFILL_PAGE));
-                    });
-                    if (page.empty()) break;
-                    std::vector<std::vector<std::string>> calls;
-                    for (const auto& row : page) {
-                        if (calls.empty() || calls.back().size() >= 7 + 3 * OFFERS_PER_CALL)
-                            calls.push_back(OfferCommand({keys}));
-                        calls.back().insert(calls.back().end(),
-                                            {row[0].c_str(), row[1].c_str(), row[2].c_str()});
-                    }
-                    calls.push_back({"EVAL", KEEP_LOCK, "1", _refillLock, token, std::to_string(LOCK_MS)});
-                    std::vector<RedisReply> replies = _redis.Pipeline(calls);
-                    if (ToInt(replies.back()) == 0)
-                        throw StoreError("refill lock lost (Redis emptied again?)");
-                    offered += page.size();
-                    after = page[page.size() - 1][0].as<int64_t>();
-                    {
-                        std::lock_guard l(_stateMutex);
-                        _state.offered = offered;
-                    }
-                    if (_stopping) throw StoreError("stopping");
-                }
-            }
+            for (const SetKeys& keys : {AllTime(), Month(p.month.key), Day(p.day.key)})
+                offered += RefillSet(keys, token, offered);
             finished = ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", _refillLock, _ready, token})) == 1;
         } catch (...) {
             std::lock_guard l(_stateMutex);
@@ -718,12 +680,60 @@ private:
                          (long long)ms);
     }
 
+    // One period's set from a cursor over its bests, highest first (a
+    // sorted set takes its members several times faster in order), in
+    // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
+    // the next page read while Redis takes the last.
+    uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
+        return Pg([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
+                   w.quote(keys.period) + " ORDER BY score DESC");
+            uint64_t offered = 0;
+            std::future<std::vector<RedisReply>> sending;
+            auto settle = [&] {
+                if (sending.valid() && ToInt(sending.get().back()) == 0)
+                    throw StoreError("refill lock lost (Redis emptied again?)");
+            };
+            try {
+                for (;;) {
+                    pqxx::result page = w.exec("FETCH " + std::to_string(REFILL_PAGE) + " FROM refill");
+                    std::vector<std::vector<std::string>> calls;
+                    for (const auto& row : page) {
+                        if (calls.empty() || calls.back().size() >= 3 + 2 * OFFERS_PER_CALL)
+                            calls.push_back({"ZADD", keys.set, "GT"});
+                        calls.back().insert(calls.back().end(), {row[1].c_str(), row[0].c_str()});
+                    }
+                    settle();
+                    if (page.empty()) break;
+                    if (keys.ttl > 0) calls.push_back({"EXPIRE", keys.set, std::to_string(keys.ttl)});
+                    calls.push_back({"EVAL", KEEP_LOCK, "1", _refillLock, token, std::to_string(LOCK_MS)});
+                    sending = std::async(std::launch::async,
+                                         [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
+                    offered += page.size();
+                    {
+                        std::lock_guard l(_stateMutex);
+                        _state.offered = before + offered;
+                    }
+                    if (_stopping) throw StoreError("stopping");
+                }
+            } catch (...) {
+                if (sending.valid()) sending.wait();
+                throw;
+            }
+            return offered;
+        });
+    }
+
     const std::string _pgUrl;
     std::mutex _pgMutex;
     std::vector<std::unique_ptr<pqxx::connection>> _pgIdle;
     RedisLink _redis;
     std::string _prefix, _ready, _refillLock;
     std::atomic<int64_t> _now{0};
+
+    std::mutex _sizesMutex;
+    std::map<int32_t, std::pair<std::chrono::steady_clock::time_point, int64_t>> _sizes;
 
     mutable std::mutex _stateMutex;
     RefillState _state;
