@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<RankStore> store;
     try {
-        store = OpenStore(options->db, options->redis);
+        store = OpenStore(options->db, options->redis, options->redisPrefix);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot open the store: %s\n", e.what());
         return 1;

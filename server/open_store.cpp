@@ -2,7 +2,8 @@
 #include "rank_store.h"
 #include "sqlite_store.h"
 
-std::unique_ptr<RankStore> OpenStore(const std::string& db, const std::string& redisUrl) {
+std::unique_ptr<RankStore> OpenStore(const std::string& db, const std::string& redisUrl,
+                                     const std::string& redisPrefix) {
     if (db.rfind("sqlite:", 0) == 0) return OpenSqliteStore(db.substr(7));
-    return OpenPgRedisStore(db, redisUrl);
+    return OpenPgRedisStore(db, redisUrl, redisPrefix);
 }

@@ -1,13 +1,16 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "protocol/wire.h"
 
 const char* const USAGE =
     "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
-    "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n"
-    "                     [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
+    "                     [--redis redis://HOST:PORT] [--redis-prefix NAME] [--tz ZONE] [--rate-limit N]\n"
+    "                     [--threads N] [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
     "                     [--max-connections N] [--max-per-address N] [--metrics-from CIDR[,CIDR...]]\n";
 
 std::string DefaultSqlitePath() {
@@ -54,6 +57,16 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             o.redis = v;
+        } else if (a == "--redis-prefix") {
+            // Braces would make a hash tag of the name on a Redis Cluster.
+            bool plain = !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](unsigned char c) {
+                return std::isalnum(c) || std::string_view("_.:/-").find(char(c)) != std::string_view::npos;
+            });
+            if (!plain) {
+                error = "--redis-prefix wants 1 to 64 letters, digits or _.:/-, got " + v;
+                return std::nullopt;
+            }
+            o.redisPrefix = v;
         } else if (a == "--tz") {
             o.tz = v;
         } else if (a == "--rate-limit" || a == "--threads" || a == "--max-connections" ||
@@ -100,8 +113,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         error = "--db postgresql://... needs --redis";
         return std::nullopt;
     }
-    if (!pg && !o.redis.empty()) {
-        error = "--redis goes with --db postgresql://...";
+    if (!pg && (!o.redis.empty() || !o.redisPrefix.empty())) {
+        error = "--redis and --redis-prefix go with --db postgresql://...";
         return std::nullopt;
     }
     return o;

@@ -13,6 +13,7 @@ struct ServerOptions {
     int port = 8080;
     std::string db;     // "sqlite:PATH" or "postgresql://..."; empty = the SQLite file under the XDG data dir
     std::string redis;  // "redis://[:password@]host[:port][/db]", with PostgreSQL only
+    std::string redisPrefix;  // empty: derived from the PostgreSQL database
     std::string tz = "UTC";
     uint32_t rateLimit = 10;
     int threads = 64;

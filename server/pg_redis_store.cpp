@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
 #include <mutex>
 #include <pqxx/pqxx>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -13,6 +19,10 @@
 
 namespace {
 
+// `bests` holds each player's best per period (0 all time, yyyymm, yyyymmdd)
+// in the record's own transaction, so ranks can be counted in PostgreSQL
+// while Redis is being refilled, and the refill reads no more than one row a
+// player. `ranking_outbox` lists the records Redis may not have taken yet.
 const char* SCHEMA = R"(
 SELECT pg_advisory_xact_lock(73410001);
 CREATE TABLE IF NOT EXISTS players(
@@ -26,54 +36,47 @@ CREATE INDEX IF NOT EXISTS records_at ON records(created_at);
 CREATE TABLE IF NOT EXISTS reports(
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, player_id bigint NOT NULL,
   body text NOT NULL, created_at bigint NOT NULL);
+CREATE TABLE IF NOT EXISTS bests(
+  period integer NOT NULL, player_id bigint NOT NULL, score bigint NOT NULL, record_id bigint NOT NULL,
+  PRIMARY KEY(period, player_id));
+CREATE INDEX IF NOT EXISTS bests_order ON bests(period, score DESC, record_id) INCLUDE (player_id);
+CREATE TABLE IF NOT EXISTS ranking_outbox(
+  record_id bigint PRIMARY KEY, queued_at timestamptz NOT NULL DEFAULT now());
+CREATE TABLE IF NOT EXISTS ranking_meta(name text PRIMARY KEY, value text NOT NULL);
 )";
 
-// Offers scores to sorted sets. KEYS: the ready marker, then (set,
-// first-reached hash) pairs; ARGV: one expiry per pair (0 = none), then
-// (member, score, seq) triples, each offered to every pair. Keeps the best
-// score (ZADD GT) and, for an equal one, the earlier seq, so offers in any
-// order, twice, or during a refill agree. Answers whether the marker exists.
+// The periods of every record in zone $1: a store made before `bests`, or
+// one whose zone changed, gets its bests from here.
+const char* FILL_BESTS = R"(
+INSERT INTO bests(period, player_id, score, record_id)
+SELECT DISTINCT ON (p.period, r.player_id) p.period, r.player_id, r.score, r.id
+FROM records r, LATERAL (VALUES (0),
+  (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMM')::int),
+  (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
+ORDER BY p.period, r.player_id, r.score DESC, r.id)";
+
+// Offers one score to sorted sets. KEYS: the ready marker, then the sets;
+// ARGV: one expiry per set (0 = none), then member and score. ZADD GT keeps
+// the best, so offers in any order, twice, or during a refill agree (who
+// reached a tied score first is in `bests`). Answers whether the marker
+// exists.
 const char* OFFER = R"(
-local sets = (#KEYS - 1) / 2
-local members, scores, seqs = {}, {}, {}
-for i = sets + 1, #ARGV, 3 do
-  members[#members + 1] = ARGV[i]
-  scores[#scores + 1] = tonumber(ARGV[i + 1])
-  seqs[#seqs + 1] = tonumber(ARGV[i + 2])
-end
+local sets = #KEYS - 1
 for p = 1, sets do
-  local z, h = KEYS[2 * p], KEYS[2 * p + 1]
-  if #members > 0 then
-    local cur = redis.call('ZMSCORE', z, unpack(members))
-    local old = redis.call('HMGET', h, unpack(members))
-    local zadd, hset = {}, {}
-    for k = 1, #members do
-      local c = cur[k] and tonumber(cur[k])
-      local o = old[k] and tonumber(old[k])
-      if (not c) or scores[k] > c then
-        zadd[#zadd + 1] = scores[k]; zadd[#zadd + 1] = members[k]
-        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
-      elseif scores[k] == c and ((not o) or seqs[k] < o) then
-        hset[#hset + 1] = members[k]; hset[#hset + 1] = seqs[k]
-      end
-    end
-    if #zadd > 0 then redis.call('ZADD', z, 'GT', unpack(zadd)) end
-    if #hset > 0 then redis.call('HSET', h, unpack(hset)) end
-  end
+  redis.call('ZADD', KEYS[p + 1], 'GT', ARGV[sets + 2], ARGV[sets + 1])
   local ttl = tonumber(ARGV[p])
-  if ttl > 0 then
-    redis.call('EXPIRE', z, ttl)
-    redis.call('EXPIRE', h, ttl)
-  end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[p + 1], ttl) end
 end
 return redis.call('EXISTS', KEYS[1])
 )";
 
-// KEYS ready, set, hash; ARGV member, n, tie cap. Returns ready, the number
-// of strictly higher scores than the member's (-1: none), the set's size,
-// then member, score, seq for the top n and everyone tied with the n-th.
+// KEYS ready, set; ARGV member, n, tie cap. Returns ready (and nothing else
+// when it is 0), the number of strictly higher scores than the member's (-1:
+// none), the set's size, then member and score for the top n and everyone
+// tied with the n-th.
 const char* STANDING = R"(
 local ready = redis.call('EXISTS', KEYS[1])
+if ready == 0 then return {0} end
 local mine = redis.call('ZSCORE', KEYS[2], ARGV[1])
 local higher = -1
 if mine then higher = redis.call('ZCOUNT', KEYS[2], '(' .. mine, '+inf') end
@@ -81,44 +84,47 @@ local out = {ready, higher, redis.call('ZCARD', KEYS[2])}
 local n = tonumber(ARGV[2])
 if n == 0 then return out end
 local top = redis.call('ZREVRANGE', KEYS[2], 0, n - 1, 'WITHSCORES')
-local members, scores, seen = {}, {}, {}
+local seen = {}
 for i = 1, #top, 2 do
-  members[#members + 1] = top[i]; scores[#scores + 1] = top[i + 1]; seen[top[i]] = true
+  out[#out + 1] = top[i]; out[#out + 1] = top[i + 1]; seen[top[i]] = true
 end
-if #members == n then
+if #top == 2 * n then
   local last = top[#top]
   for _, m in ipairs(redis.call('ZRANGEBYSCORE', KEYS[2], last, last, 'LIMIT', 0, tonumber(ARGV[3]))) do
-    if not seen[m] then members[#members + 1] = m; scores[#scores + 1] = last end
-  end
-end
-if #members > 0 then
-  local seqs = redis.call('HMGET', KEYS[3], unpack(members))
-  for i = 1, #members do
-    out[#out + 1] = members[i]; out[#out + 1] = scores[i]; out[#out + 1] = seqs[i] or '0'
+    if not seen[m] then out[#out + 1] = m; out[#out + 1] = last end
   end
 end
 return out
 )";
 
-const std::string READY = "orchard:ready";
-const std::string REBUILD_LOCK = "orchard:rebuilding";
+// KEYS lock; ARGV token, ms. Extends a refill lock that is still ours.
+const char* KEEP_LOCK = R"(
+if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
+return redis.call('PEXPIRE', KEYS[1], ARGV[2])
+)";
+
+// KEYS lock, ready; ARGV token. Marks the ranking complete only when the lock
+// is still ours: a flush during the refill took the lock and the sets with it.
+const char* FINISH_REFILL = R"(
+if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
+redis.call('SET', KEYS[2], '1')
+redis.call('DEL', KEYS[1])
+return 1
+)";
+
 constexpr int DAY_TTL = 3 * 24 * 3600, MONTH_TTL = 70 * 24 * 3600;
 constexpr size_t TIE_CAP = 2000;
+constexpr int LOCK_MS = 30000;
+constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
+// A record younger than this in the outbox is most likely still being
+// offered by the request that wrote it.
+constexpr const char* OUTBOX_GRACE = "5 seconds";
 
 struct SetKeys {
-    std::string set, first;
+    std::string set;
     int ttl;
+    int32_t period;  // in `bests`
 };
-SetKeys AllTime() {
-    return {"orchard:rank:all", "orchard:first:all", 0};
-}
-SetKeys Day(int32_t key) {
-    return {"orchard:rank:day:" + std::to_string(key), "orchard:first:day:" + std::to_string(key), DAY_TTL};
-}
-SetKeys Month(int32_t key) {
-    return {"orchard:rank:month:" + std::to_string(key), "orchard:first:month:" + std::to_string(key),
-            MONTH_TTL};
-}
 
 std::string Hex(const SecretHash& h) {
     static const char HEX[] = "0123456789abcdef";
@@ -144,14 +150,68 @@ int64_t ToInt(const RedisReply& r) {
     return 0;
 }
 
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A database name as a key part: letters, digits and "_.-" stay, the rest
+// is %XX, so no name can make a key of another deployment or a hash tag.
+std::string KeyPart(const std::string& s) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '_' || c == '.' || c == '-') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
 class PgRedisStore final : public RankStore {
 public:
-    PgRedisStore(const std::string& pgUrl, const std::string& redisUrl) : _pgUrl(pgUrl), _redis(redisUrl) {
-        Pg([](pqxx::connection& c) {
+    PgRedisStore(const std::string& pgUrl, const std::string& redisUrl, const std::string& prefix)
+        : _pgUrl(pgUrl), _redis(redisUrl) {
+        const char* tz = std::getenv("TZ");
+        const std::string zone = tz && *tz ? tz : "UTC";
+        Pg([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec(SCHEMA);
+            pqxx::result stored = w.exec_params("SELECT value FROM ranking_meta WHERE name = 'bests_zone'");
+            if (stored.empty() || stored[0][0].as<std::string>() != zone) {
+                // One time per store (or per change of --tz): every record's bests.
+                auto started = std::chrono::steady_clock::now();
+                w.exec("DELETE FROM bests");
+                w.exec_params(FILL_BESTS, zone);
+                w.exec_params(
+                    "INSERT INTO ranking_meta VALUES('bests_zone', $1) ON CONFLICT(name) DO UPDATE SET value "
+                    "= $1",
+                    zone);
+                std::fprintf(stderr, "{\"bests_filled\":true,\"tz\":\"%s\",\"ms\":%lld}\n", zone.c_str(),
+                             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count());
+            }
             w.commit();
         });
+        _prefix = "orchard:" + (prefix.empty() ? DeploymentName() : prefix) + ":";
+        _ready = _prefix + "ready";
+        _refillLock = _prefix + "refilling";
+        _worker = std::thread([this] { WorkerLoop(); });
+    }
+
+    ~PgRedisStore() override {
+        {
+            std::lock_guard lock(_workMutex);
+            _stopping = true;
+        }
+        _work.notify_all();
+        _worker.join();
     }
 
     std::optional<SecretHash> FindPlayer(uint32_t id) override {
@@ -181,6 +241,8 @@ public:
     }
 
     uint32_t InsertRecord(const NewRecord& rec) override {
+        Seen(rec.at);
+        Periods p = PeriodsAt(rec.at);
         auto [player, recordId] = Pg([&](pqxx::connection& c) {
             pqxx::work w(c);
             uint32_t player = rec.playerId;
@@ -191,17 +253,20 @@ public:
             int64_t recordId = w.exec_prepared1("insert_record", int64_t(player), int64_t(rec.score),
                                                 int64_t(rec.clearNum), rec.at)[0]
                                    .as<int64_t>();
+            w.exec_prepared("offer_bests", int64_t(player), int64_t(rec.score), recordId, p.month.key,
+                            p.day.key);
+            w.exec_prepared("queue", recordId);
             w.commit();
             return std::pair{player, recordId};
         });
-        // The record is durable now. A ranking that misses it (Redis down)
-        // is refilled from PostgreSQL once Redis answers again.
+        // The record is durable now, and listed in the outbox until Redis has
+        // it: if this offer fails or the process dies first, the sweep does it.
         try {
-            Periods p = PeriodsAt(rec.at);
-            Offer({AllTime(), Day(p.day.key), Month(p.month.key)}, player, rec.score, recordId, rec.at);
+            Offer({{player, rec.score, recordId, rec.at}});
+            std::lock_guard lock(_workMutex);
+            _offered.push_back(recordId);
         } catch (const StoreError& e) {
-            _redisMissed = true;
-            std::fprintf(stderr, "{\"warning\":\"ranking not updated, refill pending\",\"why\":\"%s\"}\n",
+            std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
                          e.what());
         }
         return player;
@@ -216,8 +281,9 @@ public:
     }
 
     RankToday TodayRank(uint32_t id, int64_t now) override {
+        Seen(now);
         Periods p = PeriodsAt(now);
-        Standing s = Stand(Day(p.day.key), id, 0, now);
+        Standing s = Stand(Day(p.day.key), id, 0);
         RankToday r;
         r.total = uint32_t(s.size);
         r.myRank = s.rank;
@@ -229,25 +295,33 @@ public:
     }
 
     RankDisplayInfo RankList(uint32_t id, Wire::PeriodCode period, int64_t now) override {
+        Seen(now);
         Periods p = PeriodsAt(now);
         SetKeys keys = period == Wire::PeriodCode::Today   ? Day(p.day.key)
                        : period == Wire::PeriodCode::Month ? Month(p.month.key)
                                                            : AllTime();
-        Standing s = Stand(keys, id, RANK_LIST_MAX, now);
+        Standing s = Stand(keys, id, RANK_LIST_MAX);
         RankDisplayInfo info;
         info.myRank = s.rank;
         if (s.top.empty()) return info;
         std::string ids = "{";
         for (const auto& e : s.top) ids += (ids.size() > 1 ? "," : "") + std::to_string(e.player);
         ids += "}";
-        std::unordered_map<uint32_t, std::string> names = Pg([&](pqxx::connection& c) {
+        // Who reached a tied score first, and the names.
+        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows = Pg([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
-            std::unordered_map<uint32_t, std::string> out;
-            for (const auto& row : w.exec_prepared("names", ids))
-                out[row[0].as<uint32_t>()] = row[1].as<std::string>();
+            std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
+            for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
+                out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
             return out;
         });
-        for (const auto& e : s.top) info.rankList.push_back(RankDisplayList{names[e.player], e.score, 0, 0});
+        for (auto& e : s.top) e.seq = rows[e.player].first;
+        std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
+            return a.score != b.score ? a.score > b.score : a.seq < b.seq;
+        });
+        if (s.top.size() > RANK_LIST_MAX) s.top.resize(RANK_LIST_MAX);
+        for (const auto& e : s.top)
+            info.rankList.push_back(RankDisplayList{rows[e.player].second, e.score, 0, 0});
         return info;
     }
 
@@ -258,13 +332,13 @@ public:
         });
     }
 
-    // Players from the ranking's sets (what `total` answers), records from
-    // PostgreSQL.
+    // Players from the bests PostgreSQL keeps (what `total` answers, also
+    // while Redis is refilled), records from PostgreSQL.
     StoreCensus Census(int64_t now) override {
         Periods p = PeriodsAt(now);
         auto of = [&](const SetKeys& keys, int64_t start, int64_t end) {
             PeriodCensus c;
-            c.players = uint64_t(ToInt(RedisCommand({"ZCARD", keys.set})));
+            c.players = uint64_t(PeriodSize(keys.period));
             c.records = Pg([&](pqxx::connection& conn) {
                 pqxx::nontransaction w(conn);
                 return w.exec_prepared1("count_all_records", start, end)[0].as<uint64_t>();
@@ -273,6 +347,11 @@ public:
         };
         return {of(Day(p.day.key), p.day.start, p.day.end),
                 of(Month(p.month.key), p.month.start, p.month.end), of(AllTime(), INT64_MIN, INT64_MAX)};
+    }
+
+    RefillState Refill() const override {
+        std::lock_guard lock(_stateMutex);
+        return _state;
     }
 
 private:
@@ -286,35 +365,83 @@ private:
         int64_t size = 0;
         std::vector<Entry> top;
     };
+    struct Offered {
+        uint32_t player, score;
+        int64_t recordId, at;
+    };
 
-    // Runs `f` on a pooled connection; a broken one is dropped.
+    SetKeys AllTime() const { return {_prefix + "rank:all", 0, 0}; }
+    SetKeys Day(int32_t key) const { return {_prefix + "rank:day:" + std::to_string(key), DAY_TTL, key}; }
+    SetKeys Month(int32_t key) const {
+        return {_prefix + "rank:month:" + std::to_string(key), MONTH_TTL, key};
+    }
+
+    // The cluster's system identifier and the database's name: two
+    // databases, or two clusters, never share keys. A role that may not
+    // read the identifier gets a random name kept in the database instead.
+    std::string DeploymentName() {
+        try {
+            return Pg([](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                pqxx::row r =
+                    w.exec1("SELECT system_identifier::text, current_database() FROM pg_control_system()");
+                return r[0].as<std::string>() + "/" + KeyPart(r[1].as<std::string>());
+            });
+        } catch (const StoreError&) {
+            return Pg([](pqxx::connection& c) {
+                pqxx::work w(c);
+                w.exec(
+                    "INSERT INTO ranking_meta VALUES('deployment', md5(random()::text || "
+                    "clock_timestamp()::text)) "
+                    "ON CONFLICT(name) DO NOTHING");
+                std::string name =
+                    w.exec1("SELECT value FROM ranking_meta WHERE name = 'deployment'")[0].as<std::string>();
+                w.commit();
+                return name;
+            });
+        }
+    }
+
+    // Runs `f` on a pooled connection. A broken one is dropped with every
+    // idle one (they most likely died with it, as in a restart) and `f` runs
+    // once more on a fresh connection; a commit whose outcome is unknown is
+    // never run twice (that is pqxx::in_doubt_error, not broken_connection).
     template <typename F>
     auto Pg(F&& f) -> decltype(f(std::declval<pqxx::connection&>())) {
-        std::unique_ptr<pqxx::connection> c;
-        {
-            std::lock_guard lock(_pgMutex);
-            if (!_pgIdle.empty()) {
-                c = std::move(_pgIdle.back());
-                _pgIdle.pop_back();
-            }
-        }
-        try {
-            if (!c) c = Connect();
-            auto give = [&] {
+        for (int attempt = 0;; ++attempt) {
+            std::unique_ptr<pqxx::connection> c;
+            if (attempt == 0) {
                 std::lock_guard lock(_pgMutex);
-                _pgIdle.push_back(std::move(c));
-            };
-            if constexpr (std::is_void_v<decltype(f(*c))>) {
-                f(*c);
-                give();
-            } else {
-                auto r = f(*c);
-                give();
-                return r;
+                if (!_pgIdle.empty()) {
+                    c = std::move(_pgIdle.back());
+                    _pgIdle.pop_back();
+                }
             }
-        } catch (
-            const pqxx::failure& e) {  // broken connections and SQL errors alike; the connection is dropped
-            throw StoreError(std::string("postgresql: ") + e.what());
+            try {
+                if (!c) c = Connect();
+                auto give = [&] {
+                    std::lock_guard lock(_pgMutex);
+                    _pgIdle.push_back(std::move(c));
+                };
+                if constexpr (std::is_void_v<decltype(f(*c))>) {
+                    f(*c);
+                    give();
+                    return;
+                } else {
+                    auto r = f(*c);
+                    give();
+                    return r;
+                }
+            } catch (const pqxx::broken_connection& e) {
+                {
+                    std::lock_guard lock(_pgMutex);
+                    _pgIdle.clear();
+                }
+                if (attempt == 0) continue;
+                throw StoreError(std::string("postgresql: ") + e.what());
+            } catch (const pqxx::failure& e) {  // SQL errors; the connection is dropped
+                throw StoreError(std::string("postgresql: ") + e.what());
+            }
         }
     }
 
@@ -328,16 +455,36 @@ private:
         c->prepare("insert_record",
                    "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
                    "RETURNING id");
+        c->prepare("offer_bests",
+                   "INSERT INTO bests(period, player_id, score, record_id) "
+                   "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
+                   "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
+                   "excluded.record_id "
+                   "WHERE excluded.score > bests.score OR "
+                   "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
+        c->prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
         c->prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
         c->prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
+        c->prepare(
+            "list_rows",
+            "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
+            "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
+        c->prepare("higher",
+                   "SELECT (SELECT count(*) FROM bests h WHERE h.period = $1 AND h.score > m.score) "
+                   "FROM bests m WHERE m.period = $1 AND m.player_id = $2");
+        c->prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
+        c->prepare("top",
+                   "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
+                   "ORDER BY score DESC, record_id LIMIT $2");
+        c->prepare("outbox",
+                   "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
+                   "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
+                   "ORDER BY o.record_id LIMIT $2");
+        c->prepare("unqueue", "DELETE FROM ranking_outbox WHERE record_id = ANY($1::bigint[])");
         c->prepare("count_all_records",
                    "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
-        c->prepare("names", "SELECT id, name FROM players WHERE id = ANY($1::bigint[])");
-        c->prepare("bests",
-                   "SELECT DISTINCT ON (player_id) player_id, score, id FROM records "
-                   "WHERE created_at >= $1 AND created_at < $2 ORDER BY player_id, score DESC, id");
         return c;
     }
 
@@ -347,139 +494,282 @@ private:
         return uint32_t(id);
     }
 
-    void Offer(const std::vector<SetKeys>& sets, uint32_t player, uint32_t score, int64_t seq, int64_t now) {
-        std::vector<std::string> args = OfferCommand(sets);
-        args.insert(args.end(), {std::to_string(player), std::to_string(score), std::to_string(seq)});
-        if (ToInt(RedisCommand(args)) == 0) Refill(now);
+    // The latest request time: a refill fills the periods of the present the
+    // requests see (their clock, which tests set).
+    void Seen(int64_t now) {
+        int64_t seen = _now.load();
+        while (now > seen && !_now.compare_exchange_weak(seen, now)) {
+        }
     }
 
-    static std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + 2 * sets.size()), READY};
-        for (const auto& k : sets) args.insert(args.end(), {k.set, k.first});
+    // Offers records to their periods' sets, one script call each, in one
+    // round trip. A missing ready marker wakes the refill.
+    void Offer(const std::vector<Offered>& records) {
+        std::vector<std::vector<std::string>> calls;
+        for (const Offered& r : records) {
+            Periods p = PeriodsAt(r.at);
+            calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
+            calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
+        }
+        for (const RedisReply& r : _redis.Pipeline(calls))
+            if (ToInt(r) == 0) NotReady();
+    }
+
+    std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
+        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + sets.size()), _ready};
+        for (const auto& k : sets) args.push_back(k.set);
         for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
         return args;
     }
 
-    Standing Stand(const SetKeys& keys, uint32_t player, size_t n, int64_t now) {
-        std::vector<std::string> args = {"EVAL",
-                                         STANDING,
-                                         "3",
-                                         READY,
-                                         keys.set,
-                                         keys.first,
-                                         std::to_string(player),
-                                         std::to_string(n),
-                                         std::to_string(TIE_CAP)};
-        RedisReply r = RedisCommand(args);
-        if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
-        if (ToInt(r.items[0]) == 0) {
-            Refill(now);
-            r = RedisCommand(args);
-            if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
+    void NotReady() {
+        {
+            std::lock_guard lock(_stateMutex);
+            if (!_state.complete) return;
+            _state.complete = false;
         }
+        _work.notify_all();
+    }
+
+    // From Redis while it holds the whole ranking, else from `bests`. The
+    // top comes unordered among equal scores, with the ties of the n-th.
+    Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
+        RedisReply r = _redis.Command({"EVAL", STANDING, "2", _ready, keys.set, std::to_string(player),
+                                       std::to_string(n), std::to_string(TIE_CAP)});
+        if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
+        if (ToInt(r.items[0]) == 0) {
+            NotReady();
+            return StandInPostgres(keys.period, player, n);
+        }
+        if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
         Standing s;
         int64_t higher = ToInt(r.items[1]);
         s.rank = higher < 0 ? 0 : uint32_t(higher + 1);
         s.size = ToInt(r.items[2]);
-        for (size_t i = 3; i + 2 < r.items.size(); i += 3)
-            s.top.push_back({uint32_t(ToInt(r.items[i])), uint32_t(std::stod(r.items[i + 1].text)),
-                             ToInt(r.items[i + 2])});
-        std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
-            return a.score != b.score ? a.score > b.score : a.seq < b.seq;
-        });
-        if (s.top.size() > n) s.top.resize(n);
+        for (size_t i = 3; i + 1 < r.items.size(); i += 2)
+            s.top.push_back({uint32_t(ToInt(r.items[i])), uint32_t(std::stod(r.items[i + 1].text)), 0});
         return s;
     }
 
-    // Redis commands, first telling everyone to refill when an earlier
-    // update went missing.
-    RedisReply RedisCommand(const std::vector<std::string>& args) {
-        if (_redisMissed.exchange(false)) {
-            try {
-                _redis.Command({"DEL", READY});
-            } catch (...) {
-                _redisMissed = true;
-                throw;
-            }
+    // The rank is an index range count in `bests`; the period's size is
+    // kept for a second, as counting a million rows on every request would
+    // cost more than the rank.
+    Standing StandInPostgres(int32_t period, uint32_t player, size_t n) {
+        Standing s;
+        s.size = PeriodSize(period);
+        Pg([&](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            pqxx::result r = w.exec_prepared("higher", period, int64_t(player));
+            s.rank = r.empty() ? 0 : r[0][0].as<uint32_t>() + 1;
+            if (n > 0)
+                for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
+                    s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
+        });
+        return s;
+    }
+
+    int64_t PeriodSize(int32_t period) {
+        auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(_sizesMutex);
+            auto it = _sizes.find(period);
+            if (it != _sizes.end() && now - it->second.first < std::chrono::seconds(1))
+                return it->second.second;
         }
-        try {
-            return _redis.Command(args);
-        } catch (const StoreError&) {
-            _redisMissed = true;  // it may come back empty, or without this process's writes
-            throw;
+        int64_t size = Pg([&](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            return w.exec_prepared1("period_size", period)[0].as<int64_t>();
+        });
+        std::lock_guard lock(_sizesMutex);
+        _sizes[period] = {now, size};
+        return size;
+    }
+
+    // The background work: the outbox (at start all of it, then what the
+    // requests did not settle), and the refill of an emptied Redis.
+    void WorkerLoop() {
+        bool first = true, failing = false;
+        auto lastSweep = std::chrono::steady_clock::now();
+        for (;;) {
+            std::vector<int64_t> offered;
+            {
+                std::unique_lock lock(_workMutex);
+                _work.wait_for(lock, std::chrono::milliseconds(first ? 0 : 200));
+                if (_stopping && _offered.empty()) return;
+                offered.swap(_offered);
+            }
+            try {
+                if (!offered.empty()) Unqueue(offered);
+                offered.clear();
+                auto now = std::chrono::steady_clock::now();
+                if (first || now - lastSweep > std::chrono::seconds(1)) {
+                    Sweep(first ? "0 seconds" : OUTBOX_GRACE);
+                    lastSweep = now;
+                }
+                first = false;
+                if (!_stopping && ToInt(_redis.Command({"EXISTS", _ready})) == 0)
+                    RunRefill();
+                else {
+                    std::lock_guard lock(_stateMutex);
+                    _state.complete = true;
+                }
+                if (failing) std::fputs("{\"ranking_worker\":\"recovered\"}\n", stderr);
+                failing = false;
+            } catch (const std::exception& e) {
+                if (!failing)
+                    std::fprintf(stderr, "{\"warning\":\"ranking worker\",\"why\":\"%s\"}\n", e.what());
+                failing = true;
+                std::lock_guard lock(_workMutex);
+                _offered.insert(_offered.end(), offered.begin(), offered.end());
+                if (_stopping) return;  // what is left stays in the outbox for the next start
+            }
         }
     }
 
-    // Refills the current periods' sets from PostgreSQL. One process does it
-    // (a lock key); the others wait for the ready marker.
-    void Refill(int64_t now) {
-        std::lock_guard local(_refillMutex);
-        if (ToInt(_redis.Command({"EXISTS", READY})) == 1) return;
-        RedisReply lock = _redis.Command({"SET", REBUILD_LOCK, "1", "NX", "EX", "300"});
-        if (lock.kind == RedisReply::Kind::Nil) {
-            for (int i = 0; i < 1200; ++i) {
-                if (ToInt(_redis.Command({"EXISTS", READY})) == 1) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            throw StoreError("redis: waited too long for the ranking refill");
+    void Unqueue(const std::vector<int64_t>& ids) {
+        std::string list = "{";
+        for (int64_t id : ids) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+        list += "}";
+        Pg([&](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            w.exec_prepared("unqueue", list);
+        });
+    }
+
+    // Offers every record in the outbox older than `age` again (offers are
+    // idempotent) and takes it off the list.
+    void Sweep(const char* age) {
+        for (;;) {
+            std::vector<Offered> records;
+            Pg([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                for (const auto& row : w.exec_prepared("outbox", age, int64_t(OUTBOX_PAGE)))
+                    records.push_back({row[1].as<uint32_t>(), row[2].as<uint32_t>(), row[0].as<int64_t>(),
+                                       row[3].as<int64_t>()});
+            });
+            if (records.empty()) return;
+            Offer(records);
+            std::vector<int64_t> ids;
+            for (const Offered& r : records) ids.push_back(r.recordId);
+            Unqueue(ids);
+            std::fprintf(stderr, "{\"outbox_applied\":%zu}\n", records.size());
+            if (records.size() < OUTBOX_PAGE) return;
         }
+    }
+
+    // Refills the present periods' sets from `bests` in pages, while requests
+    // are answered from PostgreSQL. One process does it (a lock key holding
+    // its token); the others keep answering from PostgreSQL until the ready
+    // marker is back.
+    void RunRefill() {
+        std::string token = std::to_string(std::random_device{}()) + "-" + std::to_string(NowMs());
+        RedisReply lock = _redis.Command({"SET", _refillLock, token, "NX", "PX", std::to_string(LOCK_MS)});
+        if (lock.kind == RedisReply::Kind::Nil) return;
         auto started = std::chrono::steady_clock::now();
+        {
+            std::lock_guard l(_stateMutex);
+            _state.complete = false;
+            _state.running = true;
+            _state.offered = 0;
+        }
+        int64_t now = _now.load() ? _now.load() : NowMs();
         Periods p = PeriodsAt(now);
-        size_t offered = 0;
+        uint64_t offered = 0;
+        bool finished = false;
         try {
-            struct Span {
-                SetKeys keys;
-                int64_t start, end;
-            };
-            for (const Span& span :
-                 {Span{AllTime(), INT64_MIN, INT64_MAX}, Span{Month(p.month.key), p.month.start, p.month.end},
-                  Span{Day(p.day.key), p.day.start, p.day.end}}) {
-                pqxx::result bests = Pg([&](pqxx::connection& c) {
-                    pqxx::nontransaction w(c);
-                    return w.exec_prepared("bests", span.start, span.end);
-                });
-                // 1000 players per script call, 16 calls per round trip.
-                std::vector<std::vector<std::string>> batch;
-                for (const auto& row : bests) {
-                    if (batch.empty() || batch.back().size() >= 7 + 3 * 1000) {
-                        if (batch.size() == 16) {
-                            _redis.Pipeline(batch);
-                            batch.clear();
-                        }
-                        batch.push_back(OfferCommand({span.keys}));
-                    }
-                    batch.back().insert(batch.back().end(), {row[0].c_str(), row[1].c_str(), row[2].c_str()});
-                    ++offered;
-                }
-                if (!batch.empty()) _redis.Pipeline(batch);
-            }
-            _redis.Pipeline({{"SET", READY, "1"}, {"DEL", REBUILD_LOCK}});
+            for (const SetKeys& keys : {AllTime(), Month(p.month.key), Day(p.day.key)})
+                offered += RefillSet(keys, token, offered);
+            finished = ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", _refillLock, _ready, token})) == 1;
         } catch (...) {
-            try {
-                _redis.Command({"DEL", REBUILD_LOCK});
-            } catch (...) {
-            }
+            std::lock_guard l(_stateMutex);
+            _state.running = false;
             throw;
         }
-        std::fprintf(stderr, "{\"refilled\":%zu,\"ms\":%lld}\n", offered,
-                     (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - started)
-                         .count());
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        {
+            std::lock_guard l(_stateMutex);
+            _state.running = false;
+            _state.complete = finished;
+            if (finished) _state.lastMs = ms;
+        }
+        if (finished)
+            std::fprintf(stderr, "{\"refilled\":%llu,\"ms\":%lld}\n", (unsigned long long)offered,
+                         (long long)ms);
+    }
+
+    // One period's set from a cursor over its bests, highest first (a
+    // sorted set takes its members several times faster in order), in
+    // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
+    // the next page read while Redis takes the last.
+    uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
+        return Pg([&](pqxx::connection& c) {
+            pqxx::read_transaction w(c);
+            w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
+                   w.quote(keys.period) + " ORDER BY score DESC");
+            uint64_t offered = 0;
+            std::future<std::vector<RedisReply>> sending;
+            auto settle = [&] {
+                if (sending.valid() && ToInt(sending.get().back()) == 0)
+                    throw StoreError("refill lock lost (Redis emptied again?)");
+            };
+            try {
+                for (;;) {
+                    pqxx::result page = w.exec("FETCH " + std::to_string(REFILL_PAGE) + " FROM refill");
+                    std::vector<std::vector<std::string>> calls;
+                    for (const auto& row : page) {
+                        if (calls.empty() || calls.back().size() >= 3 + 2 * OFFERS_PER_CALL)
+                            calls.push_back({"ZADD", keys.set, "GT"});
+                        calls.back().insert(calls.back().end(), {row[1].c_str(), row[0].c_str()});
+                    }
+                    settle();
+                    if (page.empty()) break;
+                    if (keys.ttl > 0) calls.push_back({"EXPIRE", keys.set, std::to_string(keys.ttl)});
+                    calls.push_back({"EVAL", KEEP_LOCK, "1", _refillLock, token, std::to_string(LOCK_MS)});
+                    sending = std::async(std::launch::async,
+                                         [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
+                    offered += page.size();
+                    {
+                        std::lock_guard l(_stateMutex);
+                        _state.offered = before + offered;
+                    }
+                    if (_stopping) throw StoreError("stopping");
+                }
+            } catch (...) {
+                if (sending.valid()) sending.wait();
+                throw;
+            }
+            return offered;
+        });
     }
 
     const std::string _pgUrl;
     std::mutex _pgMutex;
     std::vector<std::unique_ptr<pqxx::connection>> _pgIdle;
     RedisLink _redis;
-    std::atomic<bool> _redisMissed{false};
-    std::mutex _refillMutex;
+    std::string _prefix, _ready, _refillLock;
+    std::atomic<int64_t> _now{0};
+
+    std::mutex _sizesMutex;
+    std::map<int32_t, std::pair<std::chrono::steady_clock::time_point, int64_t>> _sizes;
+
+    mutable std::mutex _stateMutex;
+    RefillState _state;
+
+    std::mutex _workMutex;
+    std::condition_variable _work;
+    std::vector<int64_t> _offered;  // in Redis, still in the outbox
+    std::atomic<bool> _stopping{false};
+    std::thread _worker;
 };
 
 }  // namespace
 
-std::unique_ptr<RankStore> OpenPgRedisStore(const std::string& postgresUrl, const std::string& redisUrl) {
+std::unique_ptr<RankStore> OpenPgRedisStore(const std::string& postgresUrl, const std::string& redisUrl,
+                                            const std::string& redisPrefix) {
     try {
-        return std::make_unique<PgRedisStore>(postgresUrl, redisUrl);
+        return std::make_unique<PgRedisStore>(postgresUrl, redisUrl, redisPrefix);
     } catch (const pqxx::failure& e) {
         throw StoreError(std::string("postgresql: ") + e.what());
     }

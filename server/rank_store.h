@@ -45,6 +45,15 @@ struct NewRecord {
     int64_t at = 0;  // Unix ms
 };
 
+// The Redis ranking as this process last saw it (PostgreSQL + Redis only):
+// while it is not complete, ranks are counted in PostgreSQL.
+struct RefillState {
+    bool complete = true;  // Redis holds every player's best
+    bool running = false;  // this process is refilling it
+    uint64_t offered = 0;  // bests offered by the running or last refill
+    int64_t lastMs = -1;   // how long the last finished refill took
+};
+
 class RankStore {
 public:
     virtual ~RankStore() = default;
@@ -64,7 +73,11 @@ public:
     virtual uint64_t CountRecords() = 0;
     // The periods that `now` falls in, for the operator's metrics.
     virtual StoreCensus Census(int64_t now) = 0;
+    // How far a refill of the ranking sets has come (complete where there is none).
+    virtual RefillState Refill() const { return {}; }
 };
 
-// "sqlite:PATH" or "postgresql://..." (then redisUrl is required).
-std::unique_ptr<RankStore> OpenStore(const std::string& db, const std::string& redisUrl);
+// "sqlite:PATH" or "postgresql://..." (then redisUrl is required; an empty
+// redisPrefix is derived from the database).
+std::unique_ptr<RankStore> OpenStore(const std::string& db, const std::string& redisUrl,
+                                     const std::string& redisPrefix = "");

@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -113,11 +115,10 @@ CREATE TABLE IF NOT EXISTS reports(
   id INTEGER PRIMARY KEY, player_id INTEGER NOT NULL, body TEXT NOT NULL, created_at INTEGER NOT NULL);
 )";
 
-// One period's standings plus, for a day, each player's number of records.
+// One period's standings and each player's number of records in it.
 struct PeriodIndex {
     PeriodBounds bounds;
     RankIndex ranks;
-    std::unordered_map<uint32_t, uint32_t> counts;
     uint64_t records = 0;
     int64_t appliedUpTo = 0;  // records with a higher id are not in yet
 
@@ -125,7 +126,6 @@ struct PeriodIndex {
         if (recordId <= appliedUpTo || !bounds.Contains(at)) return;
         appliedUpTo = recordId;
         ranks.Offer(player, score, recordId);
-        ++counts[player];
         ++records;
     }
 };
@@ -153,10 +153,17 @@ public:
     explicit SqliteStore(const std::string& path) : _lock(path + ".lock"), _path(path), _writer(path) {
         _writer.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         _writer.Exec(SCHEMA);
+        // Every period of the present is built before the first request, in
+        // one pass over the records.
+        Periods now = PeriodsAt(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
         _all.bounds = {INT64_MIN, INT64_MAX, 0};
+        _day.bounds = now.day;
+        _month.bounds = now.month;
         {
             Reader r(*this);
-            Rebuild(*r, _all);
+            Rebuild(*r, {&_all, &_day, &_month});
         }
         _thread = std::thread([this] { WriterLoop(); });
     }
@@ -228,8 +235,7 @@ public:
     RankToday TodayRank(uint32_t id, int64_t now) override {
         std::shared_lock lock = Current(now);
         RankToday r;
-        auto c = _day.counts.find(id);
-        r.todayMyDataCnt = c == _day.counts.end() ? 0 : c->second;
+        r.todayMyDataCnt = _day.ranks.RecordsOf(id);
         r.myRank = _day.ranks.RankOf(id);
         r.total = uint32_t(_day.ranks.Size());
         return r;
@@ -387,45 +393,61 @@ private:
         {
             std::unique_lock lock(_indexMutex);
             Reader r(*this);
+            std::vector<PeriodIndex*> moved;
             if (_day.bounds.key != p.day.key) {
                 _day.bounds = p.day;
-                Rebuild(*r, _day);
+                moved.push_back(&_day);
             }
             if (_month.bounds.key != p.month.key) {
                 _month.bounds = p.month;
-                Rebuild(*r, _month);
+                moved.push_back(&_month);
             }
+            if (!moved.empty()) Rebuild(*r, moved);
         }
         return std::shared_lock(_indexMutex);
     }
 
-    // Refills the index from the records of its bounds, in one read snapshot.
-    static void Rebuild(Db& db, PeriodIndex& index) {
-        index.ranks.Clear();
-        index.counts.clear();
-        index.records = 0;
-        index.appliedUpTo = 0;
+    // Refills the indexes from the records of their bounds, in one read
+    // snapshot and one pass (over all records when all time is among them).
+    static void Rebuild(Db& db, const std::vector<PeriodIndex*>& indexes) {
+        int64_t start = INT64_MAX, end = INT64_MIN;
+        for (PeriodIndex* index : indexes) {
+            index->ranks.Clear();
+            index->ranks.BeginBulk();
+            index->appliedUpTo = 0;
+            index->records = 0;
+            start = std::min(start, index->bounds.start);
+            end = std::max(end, index->bounds.end);
+        }
         db.Exec("BEGIN");
         try {
             sqlite3_stmt* s = Query(db, "SELECT coalesce(max(id), 0) FROM records");
             db.Step(s);
             int64_t upTo = sqlite3_column_int64(s, 0);
             s = Query(db,
-                      "SELECT id, player_id, score FROM records WHERE created_at >= ? AND created_at < ? AND "
-                      "id <= ?",
-                      index.bounds.start, index.bounds.end, upTo);
+                      "SELECT id, player_id, score, created_at FROM records WHERE created_at >= ? AND "
+                      "created_at < ? AND id <= ?",
+                      start, end, upTo);
             while (db.Step(s)) {
-                uint32_t player = uint32_t(sqlite3_column_int64(s, 1));
-                index.ranks.Offer(player, uint32_t(sqlite3_column_int64(s, 2)), sqlite3_column_int64(s, 0));
-                ++index.counts[player];
-                ++index.records;
+                int64_t id = sqlite3_column_int64(s, 0), at = sqlite3_column_int64(s, 3);
+                uint32_t player = uint32_t(sqlite3_column_int64(s, 1)),
+                         score = uint32_t(sqlite3_column_int64(s, 2));
+                for (PeriodIndex* index : indexes)
+                    if (index->bounds.Contains(at)) {
+                        index->ranks.Offer(player, score, id);
+                        ++index->records;
+                    }
             }
-            index.appliedUpTo = upTo;
             db.Exec("COMMIT");
+            for (PeriodIndex* index : indexes) index->appliedUpTo = upTo;
         } catch (...) {
             db.Exec("ROLLBACK");
+            for (PeriodIndex* index : indexes) index->ranks.EndBulk();
             throw;
         }
+        std::vector<std::thread> sorts;
+        for (PeriodIndex* index : indexes) sorts.emplace_back([index] { index->ranks.EndBulk(); });
+        for (auto& t : sorts) t.join();
     }
 
     ProcessLock _lock;
@@ -436,7 +458,7 @@ private:
     std::vector<std::unique_ptr<Db>> _readers;
 
     std::shared_mutex _indexMutex;
-    PeriodIndex _all, _day, _month;  // day and month start empty (key 0) and fill on first use
+    PeriodIndex _all, _day, _month;
 
     std::mutex _queueMutex;
     std::condition_variable _queueReady;

@@ -12,33 +12,64 @@
 
 namespace {
 
-// Against a plain recount of random offers: rank, size and the list order.
-TEST(RankIndex, AgreesWithARecountOfEveryOffer) {
-    std::mt19937 rng(7);
-    RankIndex index;
-    std::map<uint32_t, std::pair<uint32_t, int64_t>> best;  // player -> (score, first seq)
-    for (int64_t seq = 1; seq <= 5000; ++seq) {
-        uint32_t player = rng() % 300, score = rng() % 50;  // few scores: many ties
-        index.Offer(player, score, seq);
-        auto [it, fresh] = best.try_emplace(player, score, seq);
-        if (!fresh && score > it->second.first) it->second = {score, seq};
-    }
+struct Best {
+    uint32_t score = 0;
+    int64_t seq = 0;
+    uint32_t records = 0;
+};
+
+// Rank, record count, size and the whole list order against a plain recount.
+void ExpectAgrees(const RankIndex& index, const std::map<uint32_t, Best>& best) {
     ASSERT_EQ(index.Size(), best.size());
+    std::map<uint32_t, uint32_t> atScore;  // score -> players with it
+    for (const auto& [player, b] : best) ++atScore[b.score];
     for (const auto& [player, b] : best) {
-        uint32_t higher = uint32_t(
-            std::count_if(best.begin(), best.end(), [&](auto& o) { return o.second.first > b.first; }));
+        uint32_t higher = 0;
+        for (auto it = atScore.upper_bound(b.score); it != atScore.end(); ++it) higher += it->second;
         ASSERT_EQ(index.RankOf(player), higher + 1) << player;
+        ASSERT_EQ(index.RecordsOf(player), b.records) << player;
     }
     std::vector<std::tuple<int64_t, int64_t, uint32_t>> order;
-    for (const auto& [player, b] : best) order.emplace_back(-int64_t(b.first), b.second, player);
+    for (const auto& [player, b] : best) order.emplace_back(-int64_t(b.score), b.seq, player);
     std::sort(order.begin(), order.end());
-    auto top = index.Top(50);
-    ASSERT_EQ(top.size(), 50u);
+    auto top = index.Top(order.size() + 1);
+    ASSERT_EQ(top.size(), order.size());
     for (size_t i = 0; i < top.size(); ++i) {
-        EXPECT_EQ(top[i].player, std::get<2>(order[i])) << i;
-        EXPECT_EQ(top[i].score, uint32_t(-std::get<0>(order[i])));
+        ASSERT_EQ(top[i].player, std::get<2>(order[i])) << i;
+        ASSERT_EQ(top[i].score, uint32_t(-std::get<0>(order[i])));
     }
     EXPECT_EQ(index.RankOf(100000), 0u);
+    EXPECT_EQ(index.RecordsOf(100000), 0u);
+}
+
+// Random offers, one at a time or first in bulk and then one at a time (new
+// bests move entries between blocks, fill them past their size and empty
+// them), from one block to thousands of players.
+TEST(RankIndex, AgreesWithARecountOfEveryOffer) {
+    struct Case {
+        uint32_t players, scores;
+        int offers, bulk;  // the first `bulk` offers go in bulk
+    };
+    for (const Case& c : {Case{300, 50, 5000, 0}, Case{5000, 20, 30000, 0}, Case{5000, 100000, 30000, 0},
+                          Case{6000, 40, 40000, 20000}, Case{20000, 1000, 60000, 60000}}) {
+        SCOPED_TRACE(testing::Message() << c.players << " players, " << c.bulk << " in bulk");
+        std::mt19937 rng(7);
+        RankIndex index;
+        std::map<uint32_t, Best> best;
+        if (c.bulk) index.BeginBulk();
+        for (int64_t seq = 1; seq <= c.offers; ++seq) {
+            if (seq == c.bulk + 1 && c.bulk) index.EndBulk();
+            uint32_t player = 1 + rng() % c.players, score = rng() % c.scores;
+            // Later offers mostly climb, as players do, so entries keep moving.
+            if (seq > c.offers / 2) score += uint32_t(seq / 64);
+            index.Offer(player, score, seq);
+            auto [it, fresh] = best.try_emplace(player, Best{score, seq, 0});
+            ++it->second.records;
+            if (!fresh && score > it->second.score) it->second.score = score, it->second.seq = seq;
+        }
+        if (c.bulk == c.offers) index.EndBulk();
+        ExpectAgrees(index, best);
+    }
 }
 
 TEST(RankIndex, AnEqualScoreOfferedEarlierMovesThePlayerUp) {
