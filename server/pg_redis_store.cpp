@@ -338,10 +338,10 @@ public:
         Periods p = PeriodsAt(now);
         auto of = [&](const SetKeys& keys, int64_t start, int64_t end) {
             PeriodCensus c;
-            c.players = uint64_t(PeriodSize(keys.period));
-            c.records = Pg([&](pqxx::connection& conn) {
+            Pg([&](pqxx::connection& conn) {
                 pqxx::nontransaction w(conn);
-                return w.exec_prepared1("count_all_records", start, end)[0].as<uint64_t>();
+                c.players = w.exec_prepared1("period_size", keys.period)[0].as<uint64_t>();
+                c.records = w.exec_prepared1("count_all_records", start, end)[0].as<uint64_t>();
             });
             return c;
         };

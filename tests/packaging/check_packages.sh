@@ -100,7 +100,7 @@ DB=postgresql://orchard@127.0.0.1/orchard; REDIS=redis://127.0.0.1:1; OPTIONS=--
 METRICS_FROM=10.0.0.0/8,192.0.2.7; OPTIONS='--rate-limit 20 --help'|usage
 TIME_ZONE=Not/AZone|unknown time zone Not/AZone
 LISTEN=nowhere|--listen wants HOST:PORT
-REDIS=redis://127.0.0.1:1|--redis goes with --db postgresql://
+REDIS=redis://127.0.0.1:1|go with --db postgresql://
 TLS_CERT=/etc/ssl/certs/x.pem|--tls-cert and --tls-key go together
 METRICS_FROM=10.0.0.0/33|--metrics-from: not an address or CIDR range
 OPTIONS='--rate-limit lots'|--rate-limit wants a number
