@@ -37,6 +37,25 @@ RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock)
                        {"period"}, census(&PeriodCensus::players));
     _registry.AddGauge("orchard_rankd_records", "Records stored in the period.", {"period"},
                        census(&PeriodCensus::records));
+    // An embedded store has no Redis and reads as complete.
+    _registry.AddGauge(
+        "orchard_rankd_redis_refill_complete",
+        "1 when Redis holds every player's best; 0 while ranks are counted in PostgreSQL.", {}, [&store] {
+            return std::vector<Metrics::GaugeSample>{{{}, store.Refill().complete ? 1.0 : 0.0}};
+        });
+    _registry.AddGauge("orchard_rankd_redis_refill_running", "1 while this process refills Redis.", {},
+                       [&store] {
+                           return std::vector<Metrics::GaugeSample>{{{}, store.Refill().running ? 1.0 : 0.0}};
+                       });
+    _registry.AddGauge("orchard_rankd_redis_refill_offered",
+                       "Bests offered to Redis by the running or last refill.", {}, [&store] {
+                           return std::vector<Metrics::GaugeSample>{{{}, double(store.Refill().offered)}};
+                       });
+    _registry.AddGauge("orchard_rankd_redis_refill_last_seconds",
+                       "How long the last finished refill took (-1: none yet).", {}, [&store] {
+                           int64_t ms = store.Refill().lastMs;
+                           return std::vector<Metrics::GaugeSample>{{{}, ms < 0 ? -1.0 : ms / 1000.0}};
+                       });
 }
 
 std::string RankdMetrics::ScriptOf(std::string_view path) {

@@ -83,7 +83,8 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
              {R"(orchard_rankd_players{period="month"})", 2},
              {R"(orchard_rankd_players{period="all"})", 3},
              {R"(orchard_rankd_records{period="all"})", 4},
-             {"orchard_rankd_rate_limited_total", 0}})
+             {"orchard_rankd_rate_limited_total", 0},
+             {"orchard_rankd_redis_refill_complete", 1}})
         EXPECT_EQ(Sample(after, e.series), e.value) << e.series << "\n" << after;
     EXPECT_GT(Sample(after, R"(orchard_rankd_request_seconds_sum{script="insert_record.php"})"), 0);
 
