@@ -8,7 +8,6 @@
 #include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
-#include "core/save_mng.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
@@ -106,9 +105,7 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
     // The save's flag is not consulted: after a failure this adopts 0, which holds no id.
     if (data->User_Id() == 0) {
         Debug::Log("SaveRecordAndGetResultInfo 2");
-        data->SetUserId(rdm->User_id());
-        SaveMng::Save(Consts::SAVE_USER_ID, rdm->User_id());
-        rdm->KeepSecretOf(data->User_Id());
+        rdm->AdoptId(rdm->User_id());
     }
     if (Text* label = textPersonalRecordScore.get()) label->text = std::to_string(data->bestScore);
 }

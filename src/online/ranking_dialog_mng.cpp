@@ -245,13 +245,14 @@ Task RankingDialogMng::InsertUserName(std::string name) {
     rdm = RequestDataMng::Instance.get();
     CommonDataMng* data = CommonDataMng::Instance.get();
     if (!rdm || !data || !rdm->RequetResultFlags().isSuccess_InsertUser) co_return;
-    data->SetUserId(rdm->User_id());
-    SaveMng::Save(Consts::SAVE_USER_ID, data->User_Id());
-    rdm->KeepSecretOf(data->User_Id());
+    if (data->User_Id() == 0) rdm->AdoptId(rdm->User_id());
 }
 
 Task RankingDialogMng::UpdateUserName(std::string name) {
     RequestDataMng* rdm = RequestDataMng::Instance.get();
     if (!rdm) co_return;
     co_await StartTask(rdm->UpdateUser(name));
+    // The server no longer knew our id, which is dropped now: the name registers anew.
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (data && data->User_Id() == 0) co_await StartTask(InsertUserName(name));
 }

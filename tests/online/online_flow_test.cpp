@@ -173,12 +173,16 @@ TEST_F(OnlineFlowTest, RankingListsComeFromTheServerOnceAndNamesReachIt) {
     EXPECT_EQ(data->User_Name(), "MiaRose") << "punctuation is filtered while typed";
     std::string where = " from players where id=" + std::to_string(data->User_Id());
     ASSERT_TRUE(Until([&] { return Query("select name" + where) == "MiaRose"; }));
-    SaveMng::Save(Consts::SAVE_USER_SECRET, "00000000000000000000000000000000");
+    uint32_t id = data->User_Id();
+    data->_user_secret = "00000000000000000000000000000000";
     ranking->inputFieldName->SetText("Bob");
     Type(ranking->inputFieldName.get(), "");
-    ASSERT_TRUE(Until([] { return RequestDataMng::Instance->cnt >= 5; }));
-    HeadlessGame::Frames(5);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0 && data->User_Id() != id; }))
+        << "a refused id is dropped and the name registers anew";
     EXPECT_EQ(Query("select name" + where), "MiaRose") << "a wrong secret renames nobody";
+    EXPECT_EQ(Query("select name from players where id=" + std::to_string(data->User_Id())), "Bob");
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), data->User_Id());
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), data->User_Secret());
     EXPECT_EQ(data->User_Name(), "Bob") << "the device keeps the new name";
 }
 

@@ -55,7 +55,7 @@ protected:
     }
     void HoldId(uint32_t id) {
         data->_user_id = id;
-        SaveMng::Save(Consts::SAVE_USER_SECRET, SECRET);
+        data->_user_secret = SECRET;
     }
     static std::string Body(const std::string& request) {
         return request.substr(request.find("\r\n\r\n") + 4);
@@ -145,10 +145,13 @@ TEST_F(RequestDataMngTest, AnswersLandInTheRecordsAndTheNewIdsSecretIsKeptOnAdop
         EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_InsertUser);
         EXPECT_EQ(rdm->User_id(), 4711u);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "") << "kept only once the id is adopted";
-        rdm->KeepSecretOf(99);
+        rdm->AdoptId(99);
+        EXPECT_EQ(data->User_Id(), 0u) << "an id that came without a secret is not taken";
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "") << "not the secret of another id";
-        data->SetUserId(rdm->User_id());
-        rdm->KeepSecretOf(data->User_Id());
+        rdm->AdoptId(rdm->User_id());
+        EXPECT_EQ(data->User_Id(), 4711u);
+        EXPECT_EQ(data->User_Secret(), SECRET);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), 4711u);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), SECRET);
     }
     {
