@@ -81,11 +81,23 @@ bool SaveMng::Group(const std::function<void()>& saves) {
                       " changes will be tried again at the next save");
     gPending = std::move(changes);
     gPendingStore = &store;
+    if (SaveFailedCallBack) SaveFailedCallBack();
     return false;
 }
 
 size_t SaveMng::PendingChanges() {
     return gPendingStore == &Prefs() ? gPending.size() : 0;
+}
+
+std::function<void()> SaveMng::SaveFailedCallBack;
+
+bool SaveMng::FlushPending() {
+    size_t waiting = PendingChanges();
+    if (waiting == 0) return true;
+    if (Group([] {})) return true;
+    Debug::LogError("SaveMng: " + std::to_string(waiting) +
+                    " changes could not be stored before the game ended; they are lost");
+    return false;
 }
 
 void SaveMng::Store(std::string_view key, std::string_view text) {

@@ -53,6 +53,10 @@ public:
     static bool Group(const std::function<void()>& saves);
     // Changes waiting for the next save.
     static size_t PendingChanges();
+    // Stores the changes still waiting, at shutdown; true when none is left.
+    static bool FlushPending();
+    // Run after a save that could not be stored (a full disk), on the main loop.
+    static std::function<void()> SaveFailedCallBack;
 
     static void Save(std::string_view key, int32_t value);
     static void Save(std::string_view key, uint32_t value);

@@ -13,6 +13,7 @@
 #include "menu/data_loader.h"
 #include "menu/localize_mng.h"
 #include "menu/message2_dialog_mng.h"
+#include "menu/save_failure_notice.h"
 #include "online/request_data_mng.h"
 #include "platform/scene/log.h"
 #include "platform/services/system_locale.h"
@@ -63,6 +64,7 @@ void MenuDisplayMng::InitDisplay() {
     if (GameObject* o = displayMng.get()) o->SetActive(true);
     if (GameObject* o = AdsMng.get()) o->SetActive(true);
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->Init();
+    SaveFailureNotice::Install();
     DataLoader loader;
     loader.Load();
     loader.CountLogin();  // once per run: this start-up is a login

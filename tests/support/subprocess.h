@@ -98,6 +98,11 @@ public:
         _in = -1;
     }
 
+    // Sends `sig` (SIGTERM: the end a session manager asks for) and does not wait.
+    void Signal(int sig) {
+        if (_pid > 0) kill(_pid, sig);
+    }
+
     // Kills the child at once (no chance to clean up) and reaps it.
     void Kill() {
         if (_pid <= 0) return;
