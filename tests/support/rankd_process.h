@@ -20,8 +20,28 @@ public:
     // False when the server did not answer within a few seconds.
     bool Start() {
         _port = FreeLoopbackPort();
+        return Launch();
+    }
+    // The server's store is replaced by an empty one: the same address, and
+    // the ids it hands out start again from the first.
+    bool ReplaceStore() {
+        _process.Kill();
+        ++_generation;
+        for (int i = 0; i < 500 && Accepts(_port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Launch();
+    }
+    // The store the server uses now.
+    std::string dbFile() const {
+        return _dir / (_generation == 0 ? std::string("rank.db") : "rank" + std::to_string(_generation) + ".db");
+    }
+    int port() const { return _port; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    const TempDir& dir() const { return _dir; }
+
+private:
+    bool Launch() {
         if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
-                             "sqlite:" + _dir / "rank.db", "--rate-limit", "0"}))
+                             "sqlite:" + dbFile(), "--rate-limit", "0"}))
             return false;
         for (int i = 0; i < 500; ++i) {
             if (Accepts(_port)) return true;
@@ -29,11 +49,6 @@ public:
         }
         return false;
     }
-    int port() const { return _port; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
-    const TempDir& dir() const { return _dir; }
-
-private:
     static bool Accepts(int port) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -48,4 +63,5 @@ private:
     TempDir _dir{"orchard-rankd"};
     Subprocess _process;
     int _port = 0;
+    int _generation = 0;
 };
