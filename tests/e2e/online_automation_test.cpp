@@ -1,15 +1,19 @@
 // The built game against its server through the automation channel: a real
 // orchard-rankd registers the first scored round and ranks the next; with
 // --offline nothing reaches a server; a server that never answers gives the
-// timeout after 5 s with its log line, and the game goes on.
+// timeout after 5 s with its log line, and the game goes on; two copies on one
+// data directory go on as one player.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
+
 #include "support/automation_client.h"
 #include "support/rankd_process.h"
+#include "support/temp_dir.h"
 #include "support/tiny_http_server.h"
 
 namespace {
@@ -28,6 +32,79 @@ bool UntilLog(AutomationClient& game, const std::string& part, double seconds) {
 void Retry(AutomationClient& game) {
     game.Click("retryButton");
     game.Frames(12);
+}
+
+// Drops at the middle, a frame at a time, and stops in the frame that ends
+// the round: its record has not gone out yet. Returns the round's score.
+long PlayToTheEndingFrame(AutomationClient& game) {
+    if (game.Active("MenuDisplayMng")) game.StartRound();
+    auto ended = [&] { return game.LogHas("CommonDataMng.Instance.ClearNum: "); };
+    for (int drop = 0; drop < 400; ++drop) {
+        game.Touch("down", 540, 1500);
+        game.Frames(1);
+        if (ended()) return std::stol(game.Text("textScore"));
+        game.Touch("up", 540, 1500);
+        for (int i = 0; i < 15; ++i) {
+            game.Frames(1);
+            if (ended()) return std::stol(game.Text("textScore"));
+        }
+    }
+    return -1;
+}
+
+// What the server's own file holds, through the sqlite3 shell.
+std::string Query(const RankdProcess& server, const std::string& sql) {
+    std::string cmd = "sqlite3 '" + server.dbFile() + "' \"" + sql + "\"";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Until the round's save has been answered and its id handled.
+bool Saved(AutomationClient& game) {
+    return UntilLog(game, "SaveRecordAndGetResultInfo 1", 8);
+}
+
+TEST(OnlineAutomationTest, TwoCopiesWhoseFirstRoundsEndSideBySideGoOnAsOnePlayer) {
+    RankdProcess server;
+    ASSERT_TRUE(server.Start());
+    TempDir data("orchard-two-copies-online");
+    const std::string dir = data.path().string();
+    AutomationClient a, b;
+    ASSERT_TRUE(a.Start({"--seed", "11", "--server", server.url()}, dir));
+    ASSERT_TRUE(b.Start({"--seed", "12", "--server", server.url()}, dir));
+    a.Frames(5);
+    b.Frames(5);
+
+    // Both first rounds end before either copy has sent its record: each registers.
+    ASSERT_GT(PlayToTheEndingFrame(a), 0);
+    ASSERT_GT(PlayToTheEndingFrame(b), 0);
+    ASSERT_TRUE(Saved(a));
+    ASSERT_TRUE(Saved(b));
+    ASSERT_EQ(Query(server, "select count(*) from players"), "2") << "the first rounds did not end side by side";
+
+    int rounds = 2;
+    for (int turn = 0; turn < 4; ++turn, ++rounds) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        AutomationClient& game = turn % 2 == 0 ? a : b;
+        game.ForgetLog();
+        Retry(game);
+        ASSERT_GT(game.PlayOneRound(), 0);
+        ASSERT_TRUE(Saved(game));
+        EXPECT_FALSE(game.SeenInLog("Data request failed")) << "a round the server refused";
+        EXPECT_EQ(Query(server, "select count(*) from records"), std::to_string(rounds + 1))
+            << "every round reaches the server";
+    }
+    EXPECT_EQ(Query(server, "select count(*) from players"), "2") << "nobody registered again";
+    EXPECT_EQ(Query(server, "select count(distinct player_id) from records where id > 2"), "1")
+        << "both copies play on as the one player the store holds";
+    EXPECT_EQ(a.Quit(), 0);
+    EXPECT_EQ(b.Quit(), 0);
 }
 
 TEST(OnlineAutomationTest, TheFirstScoredRoundRegistersAndTheNextShowsTodaysRank) {
