@@ -270,6 +270,64 @@ TEST_F(RequestDataMngTest, FailedRequestsLogTheRunningCountAndKeepTheFlagFalse) 
     EXPECT_EQ(Count(log, "Uploaded Bytes: "), 3);
 }
 
+// Only the server's own word that the id is not ours drops it; then the
+// round goes once more as a new player. Any other refusal keeps the id.
+TEST_F(RequestDataMngTest, ARefusedIdIsDroppedAndTheRecordGoesAgainAsANewPlayer) {
+    struct Case {
+        int status;
+        const char* body;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {403, "wrong secret\n", true},
+        {403, "missing secret\n", true},
+        {404, "no player with this id\n", true},
+        {404, "no such script\n", false},  // a wrong server address must not cost the id
+        {403, "Forbidden", false},
+        {429, "too many requests from this address\n", false},
+        {503, "storage unavailable\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        HoldId(42);
+        SaveMng::Save(Consts::SAVE_USER_ID, uint32_t(42));
+        SaveMng::Save(Consts::SAVE_USER_SECRET, SECRET);
+        rdm->_requetResultFlag.isSuccess_GetTodayRank = true;
+        rdm->_todayRank = {1, 3, 9};
+        TinyHttpServer server({c.status, c.body, {}});
+        PointAt(server);
+        Run(rdm->SaveRecord(5));
+        auto seen = server.requests();
+        ASSERT_EQ(seen.size(), c.dropped ? 2u : 1u);
+        EXPECT_EQ(Body(seen[0]), std::string("id=42&name=&score=5&clearNum=0&secret=") + SECRET);
+        if (c.dropped) {
+            EXPECT_EQ(Body(seen[1]), "id=0&name=&score=5&clearNum=0") << "as a new player";
+        }
+        EXPECT_EQ(data->User_Id(), c.dropped ? 0u : 42u);
+        EXPECT_EQ(data->User_Secret(), c.dropped ? "" : SECRET);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), c.dropped ? 0u : 42u);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), c.dropped ? "" : SECRET);
+        EXPECT_EQ(rdm->RequetResultFlags().isSuccess_GetTodayRank, !c.dropped) << "the old id's rank goes too";
+    }
+}
+
+// A refused id gives way to the identity another copy stored meanwhile: the
+// same request goes again under it, and the other copy's identity is kept.
+TEST_F(RequestDataMngTest, ARefusedIdGivesWayToTheIdentityAnotherCopyStored) {
+    HoldId(42);
+    SaveMng::Save(Consts::SAVE_USER_ID, uint32_t(77));
+    SaveMng::Save(Consts::SAVE_USER_SECRET, "77777777777777777777777777777777");
+    TinyHttpServer server({403, "wrong secret\n", {}});
+    PointAt(server);
+    Run(rdm->GetRankDisplayInfo(Consts::Period::Today));
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(Body(seen[1]), "id=77&period=20&secret=77777777777777777777777777777777");
+    EXPECT_EQ(data->User_Id(), 77u) << "memory follows the store";
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), 77u);
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "77777777777777777777777777777777");
+}
+
 TEST_F(RequestDataMngTest, TheAnswerLandsEvenWhenTheCallerIsGone) {
     TinyHttpServer server({200, "88", {}});
     PointAt(server);
