@@ -96,7 +96,12 @@ bool GameEndDialogMng::CheckNetwork() const {
 Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
     if (Text* label = textPersonalRecordScore.get()) label->text = NO_SCORE_TEXT;
     RequestDataMng* rdm = RequestDataMng::Instance.get();
-    if (param.score == 0 || !CheckNetwork() || !rdm) co_return;
+    if (param.score == 0) co_return;
+    if (!CheckNetwork() || !rdm) {
+        // Nothing to wait for: the best is this device's own, as the home screen shows it.
+        ShowBestScore();
+        co_return;
+    }
     co_await StartTask(rdm->SaveRecord(param.score));
     Debug::Log("SaveRecordAndGetResultInfo 1");
     CommonDataMng* data = CommonDataMng::Instance.get();
@@ -107,7 +112,12 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
         Debug::Log("SaveRecordAndGetResultInfo 2");
         rdm->AdoptId(rdm->User_id());
     }
-    if (Text* label = textPersonalRecordScore.get()) label->text = std::to_string(data->bestScore);
+    ShowBestScore();
+}
+
+void GameEndDialogMng::ShowBestScore() {
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (Text* label = textPersonalRecordScore.get(); label && data) label->text = std::to_string(data->bestScore);
 }
 
 Task GameEndDialogMng::GetTodayRank() {

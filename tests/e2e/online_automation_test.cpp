@@ -136,9 +136,10 @@ TEST(OnlineAutomationTest, OfflineSendsNothing) {
     TinyHttpServer server({200, "1", {}});
     AutomationClient game;
     ASSERT_TRUE(game.Start({"--seed", "11", "--server", server.url(), "--offline"}));
-    ASSERT_GT(game.PlayOneRound(), 0);
+    long score = game.PlayOneRound();
+    ASSERT_GT(score, 0);
     game.Frames(60);
-    EXPECT_EQ(game.Text("textPersonalRecordScore"), "-");
+    EXPECT_EQ(game.Text("textPersonalRecordScore"), std::to_string(score)) << "the best, as home shows it";
     EXPECT_FALSE(game.SeenInLog("url :"));
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(game.Quit(), 0);

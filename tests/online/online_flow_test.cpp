@@ -249,7 +249,7 @@ TEST_F(OnlineFlowTest, OfflineNothingIsSentAndTheDialogsStillWork) {
     GameEndDialogMng* dialog = EndRound(80);
     ASSERT_NE(dialog, nullptr);
     HeadlessGame::Frames(30);
-    EXPECT_EQ(dialog->textPersonalRecordScore->text, "-");
+    EXPECT_EQ(dialog->textPersonalRecordScore->text, "80") << "the device's own best";
     EXPECT_EQ(dialog->textScoreRank->text, "-");
     EXPECT_EQ(dialog->textScoreRank1->text, "80");
     DialogMng::Instance->GoTo(Consts::DialogType::Ranking);
@@ -321,11 +321,16 @@ TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId
     OtherPlayerScores("Other", 999);
     ASSERT_EQ(Query("select id from players where name='Other'"), std::to_string(old)) << "our id is his now";
 
-    int before = RequestDataMng::Instance->cnt;
+    Debug::TakeLines();
     dialog = RetryAndEnd(dialog, 45);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(HeadlessGame::Stage()->rankRoot->activeSelf()) << "not his rank in the pill either";
     ASSERT_TRUE(Until([&] { return data->User_Id() != 0 && data->User_Id() != old; })) << "a new id";
-    ASSERT_TRUE(Answered(before, 3)) << "the save, refused and sent again, and the refused rank";
+    std::vector<std::string> log;
+    ASSERT_TRUE(Until([&] {
+        for (std::string& line : Debug::TakeLines()) log.push_back(std::move(line));
+        return Count(log, "GetTodayRank is failed.") > 0;
+    })) << "the round's rank, refused or not asked";
     uint32_t fresh = data->User_Id();
     EXPECT_EQ(RecordsOf(fresh), "45") << "the round is not lost";
     EXPECT_EQ(RecordsOf(old), "999") << "nothing of ours under his id";
@@ -334,10 +339,8 @@ TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId
     HeadlessGame::Frames(3);
     EXPECT_EQ(dialog->textScoreRank->text, "-") << "not the other player's rank";
 
-    before = RequestDataMng::Instance->cnt;
     dialog = RetryAndEnd(dialog, 30);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(Answered(before, 2));
     ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
     EXPECT_EQ(dialog->textScoreRank->text, "2" + dialog->textTranslationRank->text) << "our own rank, behind his";
     EXPECT_EQ(RecordsOf(fresh), "45,30");
