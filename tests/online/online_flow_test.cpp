@@ -347,4 +347,45 @@ TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId
     EXPECT_EQ(data->User_Id(), fresh);
 }
 
+// The own rows carry the player's name, and a rename shows in every list that
+// names him: the own lists at once, the server's once the server has it.
+TEST_F(OnlineFlowTest, TheOwnRowsShowTheNameAndARenameRefreshesTheListsThatShowIt) {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    ASSERT_NE(EndRound(300), nullptr);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0; }));
+    DialogMng::Instance->GoTo(Consts::DialogType::Ranking);
+    auto* ranking = Find<RankingDialogMng>("RankingDialogMng");
+    ASSERT_NE(ranking, nullptr);
+    // The first row of the list shown, or null.
+    auto shownRow = [&]() -> RankListElement* {
+        for (GameObject* list : ranking->contentObj->children())
+            if (list->activeSelf()) return list->GetComponentInChildren<RankListElement>();
+        return nullptr;
+    };
+    auto nameShown = [&] { return shownRow() ? shownRow()->textName->text : std::string("<no list>"); };
+    ASSERT_TRUE(Until([&] { return shownRow() != nullptr; }));
+    EXPECT_EQ(nameShown(), "") << "registered without a name";
+
+    struct Rename {
+        const char* name;
+        const char* shownWhileTyping;  // the rank-type toggle on while the name is typed
+        const char* other;             // the other one, visited after
+    };
+    const Rename renames[] = {
+        {"Mia", "toggleMySelf", "toggleOnline"},
+        {"Bob", "toggleOnline", "toggleMySelf"},
+    };
+    for (const Rename& r : renames) {
+        SCOPED_TRACE(r.name);
+        UiFrames::Click(GameObject::Find(r.shownWhileTyping));
+        ASSERT_TRUE(Until([&] { return shownRow() != nullptr; }));
+        ranking->inputFieldName->SetText(r.name);
+        Type(ranking->inputFieldName.get(), "");  // editing ends with the new name
+        EXPECT_TRUE(Until([&] { return nameShown() == r.name; })) << r.shownWhileTyping << ": " << nameShown();
+        UiFrames::Click(GameObject::Find(r.other));
+        EXPECT_TRUE(Until([&] { return nameShown() == r.name; })) << r.other << ": " << nameShown();
+        EXPECT_EQ(shownRow()->textValue->text, "300");
+    }
+}
+
 }  // namespace
