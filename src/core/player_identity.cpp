@@ -55,8 +55,10 @@ void Adopt(uint32_t id, const std::string& secret) {
         if (data->_user_id != 0 && data->_user_id != id) return;
         Stored stored = ReadStored();
         if (stored.Whole()) {
-            if (stored.id != id) AdoptStored(*data, stored);
-            else Hold(*data, stored.id, stored.secret);
+            if (stored.id != id)
+                AdoptStored(*data, stored);
+            else
+                Hold(*data, stored.id, stored.secret);
             return;
         }
         if (id == 0) return;

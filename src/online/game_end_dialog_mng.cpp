@@ -117,7 +117,8 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
 
 void GameEndDialogMng::ShowBestScore() {
     const CommonDataMng* data = CommonDataMng::Instance.get();
-    if (Text* label = textPersonalRecordScore.get(); label && data) label->text = std::to_string(data->bestScore);
+    if (Text* label = textPersonalRecordScore.get(); label && data)
+        label->text = std::to_string(data->bestScore);
 }
 
 Task GameEndDialogMng::GetTodayRank() {

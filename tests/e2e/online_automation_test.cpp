@@ -86,7 +86,8 @@ TEST(OnlineAutomationTest, TwoCopiesWhoseFirstRoundsEndSideBySideGoOnAsOnePlayer
     ASSERT_GT(PlayToTheEndingFrame(b), 0);
     ASSERT_TRUE(Saved(a));
     ASSERT_TRUE(Saved(b));
-    ASSERT_EQ(Query(server, "select count(*) from players"), "2") << "the first rounds did not end side by side";
+    ASSERT_EQ(Query(server, "select count(*) from players"), "2")
+        << "the first rounds did not end side by side";
 
     int rounds = 2;
     for (int turn = 0; turn < 4; ++turn, ++rounds) {

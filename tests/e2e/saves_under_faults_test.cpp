@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,7 +286,10 @@ TEST(SavesUnderFaults, ASaveThatFailedIsStoredAtShutdown) {
         std::function<void(AutomationClient&)> end;
     };
     const Way ways[] = {
-        {"quit", [](AutomationClient& game) { game.Send({{"cmd", "quit"}}); }},
+        {"quit",
+         [](AutomationClient& game) {
+             game.Send({{"cmd", "quit"}});
+         }},
         {"end of input", [](AutomationClient& game) { game.CloseInput(); }},
         {"SIGTERM", [](AutomationClient& game) { game.Signal(SIGTERM); }},
     };

@@ -114,8 +114,9 @@ protected:
     // Another player, straight to the server: registered, then one round.
     void OtherPlayerScores(const std::string& name, uint32_t score) {
         auto post = [&](std::string_view script, const Form::Fields& fields) {
-            auto request = HttpRequest::Post(server.url() + std::string(Wire::BASE_PATH) + std::string(script),
-                                             Form::Encode(fields), Wire::FORM_CONTENT_TYPE, 5);
+            auto request =
+                HttpRequest::Post(server.url() + std::string(Wire::BASE_PATH) + std::string(script),
+                                  Form::Encode(fields), Wire::FORM_CONTENT_TYPE, 5);
             EXPECT_TRUE(Until([&] { return request->isDone(); }));
             return request;
         };
@@ -342,7 +343,8 @@ TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId
     dialog = RetryAndEnd(dialog, 30);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
-    EXPECT_EQ(dialog->textScoreRank->text, "2" + dialog->textTranslationRank->text) << "our own rank, behind his";
+    EXPECT_EQ(dialog->textScoreRank->text, "2" + dialog->textTranslationRank->text)
+        << "our own rank, behind his";
     EXPECT_EQ(RecordsOf(fresh), "45,30");
     EXPECT_EQ(data->User_Id(), fresh);
 }
@@ -381,7 +383,8 @@ TEST_F(OnlineFlowTest, TheOwnRowsShowTheNameAndARenameRefreshesTheListsThatShowI
         ASSERT_TRUE(Until([&] { return shownRow() != nullptr; }));
         ranking->inputFieldName->SetText(r.name);
         Type(ranking->inputFieldName.get(), "");  // editing ends with the new name
-        EXPECT_TRUE(Until([&] { return nameShown() == r.name; })) << r.shownWhileTyping << ": " << nameShown();
+        EXPECT_TRUE(Until([&] { return nameShown() == r.name; }))
+            << r.shownWhileTyping << ": " << nameShown();
         UiFrames::Click(GameObject::Find(r.other));
         EXPECT_TRUE(Until([&] { return nameShown() == r.name; })) << r.other << ": " << nameShown();
         EXPECT_EQ(shownRow()->textValue->text, "300");

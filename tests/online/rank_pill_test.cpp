@@ -53,8 +53,9 @@ TEST(RankPillTest, ShowsTodaysRankOnceKnownAndIsHiddenBefore) {
         EXPECT_FALSE(stage->rankRoot->activeSelf()) << "hidden until the server answered";
         // Without a way to ask, nothing is asked; otherwise until the answer came.
         int answered = RequestDataMng::Instance->cnt + (c.online && c.id != 0 ? 1 : 0);
-        for (auto start = std::chrono::steady_clock::now(); RequestDataMng::Instance->cnt < answered &&
-                                                            std::chrono::steady_clock::now() - start < std::chrono::seconds(5);) {
+        for (auto start = std::chrono::steady_clock::now();
+             RequestDataMng::Instance->cnt < answered &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(5);) {
             HeadlessGame::Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -307,7 +307,8 @@ TEST_F(RequestDataMngTest, ARefusedIdIsDroppedAndTheRecordGoesAgainAsANewPlayer)
         EXPECT_EQ(data->User_Secret(), c.dropped ? "" : SECRET);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), c.dropped ? 0u : 42u);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), c.dropped ? "" : SECRET);
-        EXPECT_EQ(rdm->RequetResultFlags().isSuccess_GetTodayRank, !c.dropped) << "the old id's rank goes too";
+        EXPECT_EQ(rdm->RequetResultFlags().isSuccess_GetTodayRank, !c.dropped)
+            << "the old id's rank goes too";
     }
 }
 

@@ -27,12 +27,14 @@ public:
     bool ReplaceStore() {
         _process.Kill();
         ++_generation;
-        for (int i = 0; i < 500 && Accepts(_port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && Accepts(_port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Launch();
     }
     // The store the server uses now.
     std::string dbFile() const {
-        return _dir / (_generation == 0 ? std::string("rank.db") : "rank" + std::to_string(_generation) + ".db");
+        return _dir /
+               (_generation == 0 ? std::string("rank.db") : "rank" + std::to_string(_generation) + ".db");
     }
     int port() const { return _port; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
