@@ -36,14 +36,11 @@ uint32_t Held() {
     CommonDataMng* data = CommonDataMng::Instance.get();
     if (!data) return 0;
     if (data->_user_id != 0) return data->_user_id;
-    SaveMng::Transact([] {
-        CommonDataMng* data = CommonDataMng::Instance.get();
-        if (!data || data->_user_id != 0) return;
-        // An id stored without its secret (a store from before secrets) is
-        // taken as it is: the server's refusal then makes the game register anew.
-        Stored stored = ReadStored();
-        if (stored.id != 0) AdoptStored(*data, stored);
-    });
+    Stored stored;
+    SaveMng::ReadTogether([&stored] { stored = ReadStored(); });
+    // An id stored without its secret (a store from before secrets) is taken
+    // as it is: the server's refusal then makes the game register anew.
+    if (stored.id != 0) AdoptStored(*data, stored);
     return data->_user_id;
 }
 

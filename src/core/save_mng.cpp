@@ -85,6 +85,19 @@ bool SaveMng::Group(const std::function<void()>& saves) {
     return false;
 }
 
+void SaveMng::ReadTogether(const std::function<void()>& reads) {
+    bool read = false;
+    Prefs().Transaction([&] {
+        reads();
+        read = true;
+        return true;
+    });
+    if (read) return;
+    // A store too busy to start one still answers each read on its own.
+    Debug::LogWarning("SaveMng: values read outside a transaction");
+    reads();
+}
+
 size_t SaveMng::PendingChanges() {
     return gPendingStore == &Prefs() ? gPending.size() : 0;
 }

@@ -229,14 +229,21 @@ Task RequestDataMng::Send(std::string url, Form post, Resend resend, Request* ou
 }
 
 void RequestDataMng::ForgetIdentity(uint32_t id) {
+    // Another request may have replaced the id already; a new one's secret
+    // waiting for adoption must survive the old one's refusals.
+    const CommonDataMng* data = Data();
+    bool held = data && data->User_Id() == id;
     PlayerIdentity::Drop(id);
-    ForgetAnswers();
+    if (held) ForgetTodayRank();
+}
+
+void RequestDataMng::ForgetTodayRank() {
+    _requetResultFlag.isSuccess_GetTodayRank = false;
+    _todayRank = {};
 }
 
 void RequestDataMng::ForgetAnswers() {
-    // Today's rank belonged to the id that is gone.
-    _requetResultFlag.isSuccess_GetTodayRank = false;
-    _todayRank = {};
+    ForgetTodayRank();
     _newIdSecrets.clear();
 }
 

@@ -123,6 +123,7 @@ private:
     // Posts `post` and waits; the completed request lands in `out`.
     Task Send(std::string url, Form post, Resend resend, Request* out);
     void ForgetIdentity(uint32_t id);
+    void ForgetTodayRank();
     // The held secret as the last field, when the form names the held id.
     static void AddSecret(Form& post);
     // Notes the secret that an id answer carries, for AdoptId.

@@ -9,8 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include <cstdio>
-
 #include "support/automation_client.h"
 #include "support/rankd_process.h"
 #include "support/temp_dir.h"
@@ -52,19 +50,6 @@ long PlayToTheEndingFrame(AutomationClient& game) {
     return -1;
 }
 
-// What the server's own file holds, through the sqlite3 shell.
-std::string Query(const RankdProcess& server, const std::string& sql) {
-    std::string cmd = "sqlite3 '" + server.dbFile() + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
 // Until the round's save has been answered and its id handled.
 bool Saved(AutomationClient& game) {
     return UntilLog(game, "SaveRecordAndGetResultInfo 1", 8);
@@ -86,7 +71,7 @@ TEST(OnlineAutomationTest, TwoCopiesWhoseFirstRoundsEndSideBySideGoOnAsOnePlayer
     ASSERT_GT(PlayToTheEndingFrame(b), 0);
     ASSERT_TRUE(Saved(a));
     ASSERT_TRUE(Saved(b));
-    ASSERT_EQ(Query(server, "select count(*) from players"), "2")
+    ASSERT_EQ(server.Query("select count(*) from players"), "2")
         << "the first rounds did not end side by side";
 
     int rounds = 2;
@@ -98,11 +83,11 @@ TEST(OnlineAutomationTest, TwoCopiesWhoseFirstRoundsEndSideBySideGoOnAsOnePlayer
         ASSERT_GT(game.PlayOneRound(), 0);
         ASSERT_TRUE(Saved(game));
         EXPECT_FALSE(game.SeenInLog("Data request failed")) << "a round the server refused";
-        EXPECT_EQ(Query(server, "select count(*) from records"), std::to_string(rounds + 1))
+        EXPECT_EQ(server.Query("select count(*) from records"), std::to_string(rounds + 1))
             << "every round reaches the server";
     }
-    EXPECT_EQ(Query(server, "select count(*) from players"), "2") << "nobody registered again";
-    EXPECT_EQ(Query(server, "select count(distinct player_id) from records where id > 2"), "1")
+    EXPECT_EQ(server.Query("select count(*) from players"), "2") << "nobody registered again";
+    EXPECT_EQ(server.Query("select count(distinct player_id) from records where id > 2"), "1")
         << "both copies play on as the one player the store holds";
     EXPECT_EQ(a.Quit(), 0);
     EXPECT_EQ(b.Quit(), 0);

@@ -244,6 +244,21 @@ private:
     bool _mounted = false;
 };
 
+// A first round stored, then a second whose save fails on the full disk and
+// tells the player; returns both rounds' scores.
+std::vector<uint32_t> TwoRoundsTheSecondOnAFullDisk(AutomationClient& game, SmallDisk& disk) {
+    game.Frames(5);
+    std::vector<uint32_t> scores = {uint32_t(game.PlayOneRound())};
+    Retry(game);
+    disk.Fill(game);
+    game.ForgetLog();
+    scores.push_back(uint32_t(game.PlayOneRound()));
+    EXPECT_TRUE(game.SeenInLog("database or disk is full"));
+    EXPECT_TRUE(game.SeenInLog("will be tried again at the next save"));
+    ExpectSaveNotice(game);
+    return scores;
+}
+
 TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
     TempDir data("orchard-full-disk");
     const std::string dir = (data.path() / "data").string();
@@ -256,16 +271,7 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
     {
         AutomationClient game;
         ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
-        game.Frames(5);
-        scores.push_back(uint32_t(game.PlayOneRound()));
-
-        Retry(game);
-        disk.Fill(game);
-        game.ForgetLog();
-        scores.push_back(uint32_t(game.PlayOneRound()));
-        EXPECT_TRUE(game.SeenInLog("database or disk is full"));
-        EXPECT_TRUE(game.SeenInLog("will be tried again at the next save"));
-        ExpectSaveNotice(game);
+        scores = TwoRoundsTheSecondOnAFullDisk(game, disk);
 
         disk.Free(game);
         Retry(game);
@@ -303,14 +309,7 @@ TEST(SavesUnderFaults, ASaveThatFailedIsStoredAtShutdown) {
         {
             AutomationClient game;
             ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
-            game.Frames(5);
-            scores.push_back(uint32_t(game.PlayOneRound()));
-            Retry(game);
-            disk.Fill(game);
-            game.ForgetLog();
-            scores.push_back(uint32_t(game.PlayOneRound()));
-            ASSERT_TRUE(game.SeenInLog("will be tried again at the next save"));
-            ExpectSaveNotice(game);
+            scores = TwoRoundsTheSecondOnAFullDisk(game, disk);
             if (&way == &ways[0]) {
                 // Once a run: a second failed round tells nothing more.
                 Retry(game);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,19 @@ public:
         for (int i = 0; i < 500 && Accepts(_port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return Launch();
+    }
+    // What the server's own file holds, through the sqlite3 shell: the rows,
+    // one a line, without the last line break.
+    std::string Query(const std::string& sql) const {
+        std::string cmd = "sqlite3 '" + dbFile() + "' \"" + sql + "\"";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
     }
     // The store the server uses now.
     std::string dbFile() const {
