@@ -229,10 +229,20 @@ struct RankServer::Impl {
         res.player = id;
         if (id == 0) return 0;
         auto stored = store.FindPlayer(id);
-        if (!stored) throw Refusal{404, "no player with this id"};
+        if (!stored) throw Refusal{404, std::string(Wire::UNKNOWN_PLAYER)};
         const std::string* secret = form.Find(Wire::SECRET_FIELD);
-        if (!secret) throw Refusal{403, "missing secret"};
-        if (!SecretMatches(*secret, *stored)) throw Refusal{403, "wrong secret"};
+        if (!secret) throw Refusal{403, std::string(Wire::MISSING_SECRET)};
+        if (!SecretMatches(*secret, *stored)) throw Refusal{403, std::string(Wire::WRONG_SECRET)};
+        return id;
+    }
+
+    // The id of a read. Reading ranks needs no secret, but one that comes
+    // along must be the id's: a game whose id now names someone else must not
+    // be shown that player's rank.
+    uint32_t Reader(const FormFields& form, ServerReply& res) {
+        if (form.Find(Wire::SECRET_FIELD)) return Owner(form, res);
+        uint32_t id = form.Number("id");
+        res.player = id;
         return id;
     }
 
@@ -285,15 +295,13 @@ struct RankServer::Impl {
     }
 
     void SelectTodayRank(const FormFields& form, ServerReply& res) {
-        uint32_t id = form.Number("id");
-        res.player = id;
+        uint32_t id = Reader(form, res);
         res.contentType = "application/json";
         res.body = ToJson(store.TodayRank(id, config.clock()));
     }
 
     void SelectRankDispInfo(const FormFields& form, ServerReply& res) {
-        uint32_t id = form.Number("id");
-        res.player = id;
+        uint32_t id = Reader(form, res);
         auto period = Wire::ParsePeriodCode(form.Text("period"));
         if (!period) throw Refusal{400, "period must be 10, 20 or 30"};
         res.contentType = "application/json";

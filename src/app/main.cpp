@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/game_scene.h"
+#include "core/save_mng.h"
 #include "platform/app/app.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     if (!demo) App::SetSplash(BuildSplashScene);
     if (!App::Init(config)) return 1;
     int code = App::Run(demo ? BuildDemoScene : BuildGameScene);
+    // However the run ended (quit, window close, SIGTERM), a save that failed
+    // gets its last chance while the game's state still exists.
+    SaveMng::FlushPending();
     App::Shutdown();
     return code;
 }

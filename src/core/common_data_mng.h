@@ -24,6 +24,8 @@ public:
     using NotDispAppOpendTarget = ::NotDispAppOpendTarget;
 
     uint32_t _user_id = 0;  // 0: not registered on the ranking server
+    // The secret that came with _user_id; the two change together (PlayerIdentity). Never logged.
+    std::string _user_secret;
     std::string _user_name;
     uint32_t bestScore = 0;
     ScoreRecordDic myScoreRecordDic;
@@ -38,6 +40,7 @@ public:
     ::NotDispAppOpendTarget notAppOpendTarget;
 
     uint32_t User_Id() const { return _user_id; }
+    const std::string& User_Secret() const { return _user_secret; }
     const std::string& User_Name() const { return _user_name; }
     void SetUser_Name(std::string name) { _user_name = std::move(name); }
     const ::SettingInfo& SettingInfo() const { return _settingInfo; }

@@ -81,11 +81,36 @@ bool SaveMng::Group(const std::function<void()>& saves) {
                       " changes will be tried again at the next save");
     gPending = std::move(changes);
     gPendingStore = &store;
+    if (SaveFailedCallBack) SaveFailedCallBack();
     return false;
+}
+
+void SaveMng::ReadTogether(const std::function<void()>& reads) {
+    bool read = false;
+    Prefs().Transaction([&] {
+        reads();
+        read = true;
+        return true;
+    });
+    if (read) return;
+    // A store too busy to start one still answers each read on its own.
+    Debug::LogWarning("SaveMng: values read outside a transaction");
+    reads();
 }
 
 size_t SaveMng::PendingChanges() {
     return gPendingStore == &Prefs() ? gPending.size() : 0;
+}
+
+std::function<void()> SaveMng::SaveFailedCallBack;
+
+bool SaveMng::FlushPending() {
+    size_t waiting = PendingChanges();
+    if (waiting == 0) return true;
+    if (Group([] {})) return true;
+    Debug::LogError("SaveMng: " + std::to_string(waiting) +
+                    " changes could not be stored before the game ended; they are lost");
+    return false;
 }
 
 void SaveMng::Store(std::string_view key, std::string_view text) {

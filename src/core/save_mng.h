@@ -51,8 +51,16 @@ public:
     // Runs `saves` (Saves and Transacts) as one transaction: all of them are
     // stored or none. Inside another Group or a Change it simply joins.
     static bool Group(const std::function<void()>& saves);
+    // Runs `reads` in one transaction of the store, so that values another
+    // copy writes together are read together. It writes nothing, so it
+    // neither runs nor waits for the changes that failed before.
+    static void ReadTogether(const std::function<void()>& reads);
     // Changes waiting for the next save.
     static size_t PendingChanges();
+    // Stores the changes still waiting, at shutdown; true when none is left.
+    static bool FlushPending();
+    // Run after a save that could not be stored (a full disk), on the main loop.
+    static std::function<void()> SaveFailedCallBack;
 
     static void Save(std::string_view key, int32_t value);
     static void Save(std::string_view key, uint32_t value);

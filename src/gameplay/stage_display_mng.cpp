@@ -9,10 +9,13 @@
 #include "ads/ads_movie_mng.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
+#include "core/player_identity.h"
 #include "core/save_mng.h"
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "menu/menu_display_mng.h"
+#include "online/check_utility.h"
+#include "online/request_data_mng.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 #include "platform/scene/time.h"
@@ -59,6 +62,21 @@ void StageDisplayMng::InitDisplay() {
     }
 
     StartTask(SetupTask());
+    if (GameObject* pill = rankRoot.get()) pill->SetActive(false);
+    StartTask(ShowTodayRank());
+}
+
+// Offline, before the first scored round and until the answer, the pill stays hidden.
+Task StageDisplayMng::ShowTodayRank() {
+    RequestDataMng* rdm = RequestDataMng::Instance.get();
+    if (!rdm || !CheckUtility::CheckNetworkConnect() || PlayerIdentity::Held() == 0) co_return;
+    co_await StartTask(rdm->GetTodayRank());
+    rdm = RequestDataMng::Instance.get();
+    if (!rdm || endGame || !rdm->RequetResultFlags().isSuccess_GetTodayRank) co_return;
+    const RankToday& today = rdm->TodayRank();
+    if (today.todayMyDataCnt == 0) co_return;
+    if (Text* label = textRank.get()) label->text = std::to_string(today.myRank);
+    if (GameObject* pill = rankRoot.get()) pill->SetActive(true);
 }
 
 Task StageDisplayMng::SetupTask() {

@@ -17,7 +17,8 @@ public:
     Ref<GameObject> gameOverLine;  // world y: the game-over height and the top of the play region
     Ref<Text> textScore;
     Ref<Text> textBestScore;
-    Ref<GameObject> rankRoot;
+    Ref<GameObject> rankRoot;  // the pill with today's rank, shown once the server tells it
+    Ref<Text> textRank;
     Ref<GameObject> lifeRoot;  // markers of the extra change-piece uses
     Ref<GameObject> videoAdRoot;
     Ref<GameObject> firstRoundHint;  // "slide, then let go", until a first piece has ever dropped
@@ -67,6 +68,7 @@ public:
 private:
     Task SetupTask();
     Task BannerTask();
+    Task ShowTodayRank();
     static void RequestBanner();
     void KeepAimLineVertical(GameObject* piece);
     bool DangerNear() const;

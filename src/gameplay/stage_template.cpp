@@ -98,7 +98,7 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
                         TextAnchor::MiddleLeft);
     best->text = "0";
 
-    // Today's rank: filled once ranking lands; shown as a dash until then.
+    // Today's rank: hidden until the ranking server has told it.
     RectTransform* rank = Node(root, "rankRoot", topLeft, {0, 1}, {36, -BANNER_BAND - 262}, {190, 84});
     auto* rankImage = rank->gameObject().AddComponent<Image>();
     rankImage->color = PANEL;
@@ -172,6 +172,7 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
     stage->textScore = score;
     stage->textBestScore = best;
     stage->rankRoot = &rank->gameObject();
+    stage->textRank = rankText;
     stage->lifeRoot = &lives->gameObject();
     stage->videoAdRoot = &video->gameObject();
 }

@@ -7,6 +7,7 @@
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "core/consts.h"
+#include "core/player_identity.h"
 #include "core/save_mng.h"
 #include "core/score_records.h"
 #include "gameplay/unlock_rules_logic.h"
@@ -59,9 +60,8 @@ void DataLoader::Load() {
         return;
     }
     data->_settingInfo = SaveMng::LoadClass<SettingInfo>(Consts::SAVE_SETTING_INFO);
-    // A registered identifier in memory is never replaced (it survives deleting all data).
-    uint32_t storedId = SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0));
-    if (data->_user_id == 0) data->_user_id = storedId;
+    // A registered identifier in memory is never replaced; the stored one comes with its secret.
+    PlayerIdentity::Held();
     data->_user_name = SaveMng::Load(Consts::SAVE_USER_NAME, "");
     data->bestScore = SaveMng::Load(Consts::SAVE_BEST_SCORE, uint32_t(0));
     data->myScoreRecordDic = SaveMng::LoadDict<ScoreRecordDic>(Consts::SAVE_MY_RECORD_LIST);

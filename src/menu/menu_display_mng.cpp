@@ -6,12 +6,15 @@
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
 #include "core/params.h"
+#include "core/player_identity.h"
 #include "core/save_mng.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/data_loader.h"
 #include "menu/localize_mng.h"
 #include "menu/message2_dialog_mng.h"
+#include "menu/save_failure_notice.h"
+#include "online/request_data_mng.h"
 #include "platform/scene/log.h"
 #include "platform/services/system_locale.h"
 #include "ui/canvas_mng.h"
@@ -61,6 +64,7 @@ void MenuDisplayMng::InitDisplay() {
     if (GameObject* o = displayMng.get()) o->SetActive(true);
     if (GameObject* o = AdsMng.get()) o->SetActive(true);
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->Init();
+    SaveFailureNotice::Install();
     DataLoader loader;
     loader.Load();
     loader.CountLogin();  // once per run: this start-up is a login
@@ -209,6 +213,9 @@ void MenuDisplayMng::OnClickDelete() {
 
 void MenuDisplayMng::OnClickDateDelete() {
     SaveMng::DeleteAll();
+    // The id goes with its secret: the next scored round registers a new player.
+    PlayerIdentity::Forget();
+    if (RequestDataMng* rdm = RequestDataMng::Instance.get()) rdm->ForgetAnswers();
     DataLoader loader;
     loader.Load();
     // The screen shows what is now kept, not the records just deleted.

@@ -8,7 +8,6 @@
 #include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/common_data_mng.h"
-#include "core/save_mng.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
@@ -97,7 +96,12 @@ bool GameEndDialogMng::CheckNetwork() const {
 Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
     if (Text* label = textPersonalRecordScore.get()) label->text = NO_SCORE_TEXT;
     RequestDataMng* rdm = RequestDataMng::Instance.get();
-    if (param.score == 0 || !CheckNetwork() || !rdm) co_return;
+    if (param.score == 0) co_return;
+    if (!CheckNetwork() || !rdm) {
+        // Nothing to wait for: the best is this device's own, as the home screen shows it.
+        ShowBestScore();
+        co_return;
+    }
     co_await StartTask(rdm->SaveRecord(param.score));
     Debug::Log("SaveRecordAndGetResultInfo 1");
     CommonDataMng* data = CommonDataMng::Instance.get();
@@ -106,11 +110,15 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
     // The save's flag is not consulted: after a failure this adopts 0, which holds no id.
     if (data->User_Id() == 0) {
         Debug::Log("SaveRecordAndGetResultInfo 2");
-        data->SetUserId(rdm->User_id());
-        SaveMng::Save(Consts::SAVE_USER_ID, rdm->User_id());
-        rdm->KeepSecretOf(data->User_Id());
+        rdm->AdoptId(rdm->User_id());
     }
-    if (Text* label = textPersonalRecordScore.get()) label->text = std::to_string(data->bestScore);
+    ShowBestScore();
+}
+
+void GameEndDialogMng::ShowBestScore() {
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (Text* label = textPersonalRecordScore.get(); label && data)
+        label->text = std::to_string(data->bestScore);
 }
 
 Task GameEndDialogMng::GetTodayRank() {

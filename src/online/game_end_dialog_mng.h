@@ -60,6 +60,7 @@ private:
     Task SaveRecordAndGetResultInfo();
     Task GetTodayRank();
     void SetMyScoreRecord();
+    void ShowBestScore();
     void ShowNewBest();
     void Open();
     void EndOpening();

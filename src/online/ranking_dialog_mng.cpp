@@ -153,8 +153,9 @@ void RankingDialogMng::GetMyRank() {
     GameObject* list = NewList();
     if (!list) return;
     tmpListDic[{rankType, period}] = TmpRankInfo{Ref<GameObject>(list), 0};
+    // Every row is the player's own, so each carries his name.
     for (int place = 1; place <= Consts::RANK_DIALOG_MAX_NUM && size_t(place) <= scores.size(); ++place)
-        AddRow(list, place, "", scores[size_t(place - 1)].second.second);
+        AddRow(list, place, data->User_Name(), scores[size_t(place - 1)].second.second);
     SetContentHeight(list);
     SetListValue(rankType, period);
 }
@@ -205,6 +206,18 @@ void RankingDialogMng::ClearInfo() {
     tmpListDic.clear();
 }
 
+void RankingDialogMng::ForgetLists(Consts::RankType rankType) {
+    for (auto it = tmpListDic.begin(); it != tmpListDic.end();) {
+        if (it->first.first != rankType) {
+            ++it;
+            continue;
+        }
+        if (GameObject* list = it->second.listParent.get()) DestroyImmediate(list);
+        it = tmpListDic.erase(it);
+    }
+    if (SelectedRankType() == rankType) CommonGetRank();
+}
+
 GameObject* RankingDialogMng::NewList() {
     if (!contentObj || !listParentTemplate) return nullptr;
     return Instantiate(*listParentTemplate, contentObj.get());
@@ -229,8 +242,10 @@ void RankingDialogMng::OnInputValueChangedName(const std::string& newValue) {
 void RankingDialogMng::OnInputEndEditName(const std::string& inputValue) {
     CommonDataMng* data = CommonDataMng::Instance.get();
     if (!data) return;
+    bool renamed = inputValue != data->User_Name();
     data->SetUser_Name(inputValue);
     SaveMng::Save(Consts::SAVE_USER_NAME, std::string_view(inputValue));
+    if (renamed) ForgetLists(Consts::RankType::MySelf);
     if (inputValue.empty() || !CheckNetwork()) return;
     if (data->User_Id() != 0)
         StartTask(UpdateUserName(inputValue));
@@ -245,13 +260,17 @@ Task RankingDialogMng::InsertUserName(std::string name) {
     rdm = RequestDataMng::Instance.get();
     CommonDataMng* data = CommonDataMng::Instance.get();
     if (!rdm || !data || !rdm->RequetResultFlags().isSuccess_InsertUser) co_return;
-    data->SetUserId(rdm->User_id());
-    SaveMng::Save(Consts::SAVE_USER_ID, data->User_Id());
-    rdm->KeepSecretOf(data->User_Id());
+    if (data->User_Id() == 0) rdm->AdoptId(rdm->User_id());
 }
 
 Task RankingDialogMng::UpdateUserName(std::string name) {
     RequestDataMng* rdm = RequestDataMng::Instance.get();
     if (!rdm) co_return;
     co_await StartTask(rdm->UpdateUser(name));
+    // The server no longer knew our id, which is dropped now: the name registers anew.
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (data && data->User_Id() == 0) co_await StartTask(InsertUserName(name));
+    // The server's lists name the player as he was when they were fetched.
+    rdm = RequestDataMng::Instance.get();
+    if (rdm && rdm->RequetResultFlags().isSuccess_UpdateUser) ForgetLists(Consts::RankType::Online);
 }

@@ -2,8 +2,9 @@
 // The ranking dialog: the server's ranking for today, the month or all time
 // with the player's own rank, or the player's own scores for the same period.
 // Each (rank type, period) list is built once per opening and then only shown
-// and hidden. The same dialog holds the player's name, filtered as it is
-// typed, saved and sent when editing ends (registering a player without an id).
+// and hidden, until a rename: the lists that show the name are built again.
+// The same dialog holds the player's name, filtered as it is typed, saved and
+// sent when editing ends (registering a player without an id).
 
 #include <cstdint>
 #include <map>
@@ -66,6 +67,9 @@ public:
     void SetInActiveList();
     void SetContentHeight(GameObject* parent);
     void ClearInfo();
+    // The cached lists of one rank type are dropped (the name in them
+    // changed); the one shown is built again at once.
+    void ForgetLists(Consts::RankType rankType);
     bool CheckNetwork() const;
 
 protected:

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/common_data_mng.h"
-#include "core/save_mng.h"
+#include "core/player_identity.h"
 #include "platform/app/app.h"
 #include "platform/net/http.h"
 #include "platform/scene/log.h"
@@ -14,7 +14,27 @@ const CommonDataMng* Data() {
     return CommonDataMng::Instance.get();
 }
 uint32_t GlobalUserId() {
-    return Data() ? Data()->User_Id() : 0;
+    return PlayerIdentity::Held();
+}
+
+uint32_t IdOf(const Form::Fields& post) {
+    for (const auto& [key, value] : post)
+        if (key == "id") return Wire::ParseId(value).value_or(0);
+    return 0;
+}
+
+// The server's answer that the id the request named is not ours (any more).
+bool RefusesIdentity(const HttpRequest& request) {
+    std::string_view reason = request.text();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.remove_suffix(1);
+    switch (request.responseCode()) {
+        case 403:
+            return reason == Wire::WRONG_SECRET || reason == Wire::MISSING_SECRET;
+        case 404:
+            return reason == Wire::UNKNOWN_PLAYER;
+        default:
+            return false;
+    }
 }
 
 // Id answers as the server writes them; a line break after the digits is tolerated.
@@ -107,9 +127,8 @@ Task RequestDataMng::SendReport(std::string text) {
 // ---- Companions: the exchanges, run on this component ----------------------
 
 Task RequestDataMng::PostInsertUser(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::Never, &request));
     if (!CheckRequestStatus(request)) co_return;
     std::optional<uint32_t> id = ReadId(request->text());
     if (!id) {
@@ -123,18 +142,16 @@ Task RequestDataMng::PostInsertUser(std::string url, Form post) {
 }
 
 Task RequestDataMng::PostUpdateUser(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::UnderAnotherHeldId, &request));
     if (!CheckRequestStatus(request)) co_return;
     _requetResultFlag.isSuccess_UpdateUser = true;
     Dispose(request);
 }
 
 Task RequestDataMng::PostTodayRank(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::UnderAnotherHeldId, &request));
     if (!CheckRequestStatus(request)) co_return;
     Debug::Log("PostTodayRank: " + request->text());
     RankToday record;
@@ -148,9 +165,8 @@ Task RequestDataMng::PostTodayRank(std::string url, Form post) {
 }
 
 Task RequestDataMng::PostSaveRecord(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::AsNewPlayer, &request));
     if (!CheckRequestStatus(request)) co_return;
     Debug::Log("PostSaveRecord: request.downloadHandler.text: " + request->text());
     std::optional<uint32_t> id = ReadId(request->text());
@@ -165,9 +181,8 @@ Task RequestDataMng::PostSaveRecord(std::string url, Form post) {
 }
 
 Task RequestDataMng::PostRankDisplayInfo(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::AsNewPlayer, &request));
     if (!CheckRequestStatus(request)) co_return;
     Debug::Log("PostRankDisplayInfo: " + request->text());
     ::RankDisplayInfo record;
@@ -181,12 +196,55 @@ Task RequestDataMng::PostRankDisplayInfo(std::string url, Form post) {
 }
 
 Task RequestDataMng::PostReport(std::string url, Form post) {
-    Debug::Log("url :" + url);
-    Request request = CreateRequest(url, post);
-    while (!request->isDone()) co_await NextFrame();
+    Request request;
+    co_await StartTask(Send(url, std::move(post), Resend::AsNewPlayer, &request));
     if (!CheckRequestStatus(request)) co_return;
     _requetResultFlag.isSuccess_SendReport = true;
     Dispose(request);
+}
+
+// A held id the server no longer honours is dropped, and the same form goes
+// once more under what is held then: an identity another copy stored, or
+// (where `resend` allows) none, so that the round is stored under a new id.
+Task RequestDataMng::Send(std::string url, Form post, Resend resend, Request* out) {
+    Debug::Log("url :" + url);
+    Request request = CreateRequest(url, post);
+    while (!request->isDone()) co_await NextFrame();
+    uint32_t sent = IdOf(post);
+    if (sent != 0 && RefusesIdentity(*request)) {
+        CheckRequestStatus(request);
+        ForgetIdentity(sent);
+        uint32_t held = GlobalUserId();
+        if (resend != Resend::Never && (held != 0 || resend == Resend::AsNewPlayer)) {
+            for (auto& [key, value] : post)
+                if (key == "id") value = Wire::ToDecimal(held);
+            std::erase_if(post, [](const auto& field) { return field.first == Wire::SECRET_FIELD; });
+            AddSecret(post);
+            Debug::Log("url :" + url);
+            request = CreateRequest(url, post);
+            while (!request->isDone()) co_await NextFrame();
+        }
+    }
+    *out = request;
+}
+
+void RequestDataMng::ForgetIdentity(uint32_t id) {
+    // Another request may have replaced the id already; a new one's secret
+    // waiting for adoption must survive the old one's refusals.
+    const CommonDataMng* data = Data();
+    bool held = data && data->User_Id() == id;
+    PlayerIdentity::Drop(id);
+    if (held) ForgetTodayRank();
+}
+
+void RequestDataMng::ForgetTodayRank() {
+    _requetResultFlag.isSuccess_GetTodayRank = false;
+    _todayRank = {};
+}
+
+void RequestDataMng::ForgetAnswers() {
+    ForgetTodayRank();
+    _newIdSecrets.clear();
 }
 
 // ---- Inner operations -------------------------------------------------------
@@ -217,17 +275,23 @@ bool RequestDataMng::CheckExistsUserId() const {
     return false;
 }
 
-void RequestDataMng::KeepSecretOf(uint32_t adoptedId) {
-    auto it = _newIdSecrets.find(adoptedId);
-    if (it == _newIdSecrets.end()) return;
-    SaveMng::Save(Consts::SAVE_USER_SECRET, std::string_view(it->second));
-    _newIdSecrets.clear();
+void RequestDataMng::AdoptId(uint32_t id) {
+    auto it = _newIdSecrets.find(id);
+    if (it == _newIdSecrets.end()) {
+        // Not handed out to this copy with a secret: only an identity already stored is taken.
+        PlayerIdentity::Adopt(0, "");
+        return;
+    }
+    std::string secret = std::move(it->second);
+    _newIdSecrets.erase(it);
+    PlayerIdentity::Adopt(id, secret);
 }
 
 void RequestDataMng::AddSecret(Form& post) {
-    if (GlobalUserId() == 0) return;
-    std::string secret = SaveMng::Load(Consts::SAVE_USER_SECRET, "");
-    if (!secret.empty()) post.emplace_back(std::string(Wire::SECRET_FIELD), std::move(secret));
+    const CommonDataMng* data = Data();
+    uint32_t id = IdOf(post);
+    if (!data || id == 0 || id != data->User_Id() || data->User_Secret().empty()) return;
+    post.emplace_back(std::string(Wire::SECRET_FIELD), data->User_Secret());
 }
 
 void RequestDataMng::NoteSecret(uint32_t id, const Request& request) {

@@ -8,9 +8,11 @@
 //   co_await StartTask(RequestDataMng::Instance->GetTodayRank());
 //   if (RequestDataMng::Instance->RequetResultFlags().isSuccess_GetTodayRank) ...
 //
-// A new id comes with a secret (response header X-Orchard-Secret). It is kept
-// in the preferences store and sent as the form field "secret" with every
-// request that names the id; it is never logged.
+// A new id comes with a secret (response header X-Orchard-Secret). It is held
+// and stored with the id (PlayerIdentity) and sent as the form field "secret"
+// with every request that names the id; it is never logged. A request that
+// the server refuses because the id is not ours (any more) drops the id and
+// goes once more under a new one (Send).
 
 #include <cstdint>
 #include <map>
@@ -97,9 +99,13 @@ public:
     void Dispose(const Request& request);
     bool CheckExistsUserId() const;
 
-    // Saves the secret that came with `adoptedId` when that id was handed out
-    // by this run; the dialogs call it right after adopting and saving an id.
-    void KeepSecretOf(uint32_t adoptedId);
+    // Adopts `id` with the secret it came with, when this copy was handed it
+    // (PlayerIdentity::Adopt); the dialogs call it for an id answer while no
+    // id is held.
+    void AdoptId(uint32_t id);
+    // Today's rank and the ids not yet adopted belonged to an identity that is
+    // gone (deleted data, an id the server refused).
+    void ForgetAnswers();
 
 private:
     Task PostInsertUser(std::string url, Form post);
@@ -109,9 +115,18 @@ private:
     Task PostRankDisplayInfo(std::string url, Form post);
     Task PostReport(std::string url, Form post);
 
-    // The held id's secret as the last field, when there is an id and a secret.
+    enum class Resend : uint8_t {
+        Never,
+        UnderAnotherHeldId,  // only under an identity another copy stored
+        AsNewPlayer,         // under that, else as id 0
+    };
+    // Posts `post` and waits; the completed request lands in `out`.
+    Task Send(std::string url, Form post, Resend resend, Request* out);
+    void ForgetIdentity(uint32_t id);
+    void ForgetTodayRank();
+    // The held secret as the last field, when the form names the held id.
     static void AddSecret(Form& post);
-    // Notes the secret that an id answer carries, for KeepSecretOf.
+    // Notes the secret that an id answer carries, for AdoptId.
     void NoteSecret(uint32_t id, const Request& request);
     static void LogMalformed(std::string_view script, std::string_view what);
 

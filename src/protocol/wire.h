@@ -8,7 +8,8 @@
 // the player's id as bare decimal text (ParseId); the two selecting scripts
 // answer a RankToday or RankDisplayInfo as JSON (FromJson). A new id comes
 // with a secret in the SECRET_HEADER response header; the client keeps it and
-// sends it back as the form field SECRET_FIELD with every later write.
+// sends it back as the form field SECRET_FIELD with every later request that
+// names the id.
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,12 @@ inline constexpr std::string_view UNUSED_SCRIPTS[] = {
 
 inline constexpr std::string_view SECRET_HEADER = "X-Orchard-Secret";
 inline constexpr std::string_view SECRET_FIELD = "secret";
+// The first line of the server's refusals that mean "this id is not yours
+// (any more)": 404 for an id the store does not hold, 403 for a secret that
+// is absent or not the id's. Reads that carry a secret are checked alike.
+inline constexpr std::string_view UNKNOWN_PLAYER = "no player with this id";
+inline constexpr std::string_view MISSING_SECRET = "missing secret";
+inline constexpr std::string_view WRONG_SECRET = "wrong secret";
 inline constexpr std::string_view FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
 // The "period" field of "select_rank_disp_info.php".

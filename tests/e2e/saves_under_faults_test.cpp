@@ -1,7 +1,9 @@
 // The real binary's saves when things go wrong: two copies on one data
-// directory, a kill in the frame that ends the round, a disk that fills up.
+// directory, a kill in the frame that ends the round, a disk that fills up,
+// a data directory that cannot be written at all.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +192,22 @@ TEST(SavesUnderFaults, KillInTheRoundEndFrameNeverLeavesABestWithoutItsRecord) {
     EXPECT_GT(after, 0) << "no kill came late enough to see the round stored";
 }
 
+// A text of the English table, the language of a machine without a locale.
+std::string English(const std::string& key) {
+    std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/assets/locale/en.json");
+    return json::parse(in)["StringTable"].value(key, "");
+}
+
+// The notice that saving fails, once a run: the message dialog with its text.
+void ExpectSaveNotice(AutomationClient& game) {
+    game.Frames(3);
+    ASSERT_EQ(game.CountActive("MessageDialogMng"), 1) << "the player is told that saving fails";
+    EXPECT_TRUE(game.SeenInLog("SaveFailureNotice: the player is told"));
+    game.Click("okCustomButton");
+    game.Frames(12);
+    EXPECT_EQ(game.CountActive("MessageDialogMng"), 0);
+}
+
 // A disk of a few hundred kilobytes for the data directory: a real tmpfs when
 // this process may mount one (root), else the store's own full-disk switch
 // through the automation channel.
@@ -225,6 +244,21 @@ private:
     bool _mounted = false;
 };
 
+// A first round stored, then a second whose save fails on the full disk and
+// tells the player; returns both rounds' scores.
+std::vector<uint32_t> TwoRoundsTheSecondOnAFullDisk(AutomationClient& game, SmallDisk& disk) {
+    game.Frames(5);
+    std::vector<uint32_t> scores = {uint32_t(game.PlayOneRound())};
+    Retry(game);
+    disk.Fill(game);
+    game.ForgetLog();
+    scores.push_back(uint32_t(game.PlayOneRound()));
+    EXPECT_TRUE(game.SeenInLog("database or disk is full"));
+    EXPECT_TRUE(game.SeenInLog("will be tried again at the next save"));
+    ExpectSaveNotice(game);
+    return scores;
+}
+
 TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
     TempDir data("orchard-full-disk");
     const std::string dir = (data.path() / "data").string();
@@ -237,15 +271,7 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
     {
         AutomationClient game;
         ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
-        game.Frames(5);
-        scores.push_back(uint32_t(game.PlayOneRound()));
-
-        Retry(game);
-        disk.Fill(game);
-        game.ForgetLog();
-        scores.push_back(uint32_t(game.PlayOneRound()));
-        EXPECT_TRUE(game.SeenInLog("database or disk is full"));
-        EXPECT_TRUE(game.SeenInLog("will be tried again at the next save"));
+        scores = TwoRoundsTheSecondOnAFullDisk(game, disk);
 
         disk.Free(game);
         Retry(game);
@@ -256,6 +282,66 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
     }
     for (uint32_t s : scores) ASSERT_GT(s, 0u);
     ExpectStoredRounds(dir, scores, 3, "22");
+}
+
+// A round whose save failed on a full disk is stored however the game then
+// ends, once room returned, without another save before the end.
+TEST(SavesUnderFaults, ASaveThatFailedIsStoredAtShutdown) {
+    struct Way {
+        const char* name;
+        std::function<void(AutomationClient&)> end;
+    };
+    const Way ways[] = {
+        {"quit",
+         [](AutomationClient& game) {
+             game.Send({{"cmd", "quit"}});
+         }},
+        {"end of input", [](AutomationClient& game) { game.CloseInput(); }},
+        {"SIGTERM", [](AutomationClient& game) { game.Signal(SIGTERM); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TempDir data("orchard-shutdown-save");
+        const std::string dir = (data.path() / "data").string();
+        std::filesystem::create_directories(dir);
+        SmallDisk disk(dir);
+        std::vector<uint32_t> scores;
+        {
+            AutomationClient game;
+            ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
+            scores = TwoRoundsTheSecondOnAFullDisk(game, disk);
+            if (&way == &ways[0]) {
+                // Once a run: a second failed round tells nothing more.
+                Retry(game);
+                scores.push_back(uint32_t(game.PlayOneRound()));
+                game.Frames(3);
+                EXPECT_EQ(game.CountActive("MessageDialogMng"), 0);
+            }
+            disk.Free(game);
+            way.end(game);
+            EXPECT_EQ(game.Wait(), 0);
+        }
+        for (uint32_t s : scores) ASSERT_GT(s, 0u);
+        ExpectStoredRounds(dir, scores, int(scores.size()), "22");
+    }
+}
+
+// A data directory that cannot be written (here a file in its place): the game
+// plays from memory and tells the player at once, once.
+TEST(SavesUnderFaults, AStoreThatCannotBeWrittenIsToldAtStart) {
+    TempDir data("orchard-unwritable");
+    const std::string dir = (data.path() / "in-the-way").string();
+    std::ofstream(dir) << "not a directory";
+    AutomationClient game;
+    ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
+    game.Frames(3);
+    EXPECT_EQ(game.Text("messageText"), English("SaveFailed"));
+    ExpectSaveNotice(game);
+    ASSERT_GT(game.PlayOneRound(), 0);
+    game.Frames(3);
+    EXPECT_EQ(game.CountActive("MessageDialogMng"), 0);
+    EXPECT_EQ(game.Text("textPersonalRecordScore"), game.Text("textNowScore")) << "the round plays on";
+    EXPECT_EQ(game.Quit(), 0);
 }
 
 }  // namespace

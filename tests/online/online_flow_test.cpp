@@ -7,19 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <thread>
 
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "menu/menu_display_mng.h"
+#include "menu/message2_dialog_mng.h"
 #include "online/defect_report_dialog_mng.h"
 #include "online/game_end_dialog_mng.h"
 #include "online/ranking_dialog_mng.h"
 #include "online/request_data_mng.h"
+#include "platform/net/http.h"
 #include "platform/net/reachability.h"
 #include "platform/scene/log.h"
+#include "platform/services/ad_network.h"
 #include "support/auto_player.h"
 #include "support/rankd_process.h"
 #include "support/ui_frames.h"
@@ -33,6 +36,8 @@ class OnlineFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << "orchard-rankd did not start";
+        // Rounds in a row meet no full-screen ad over the game end dialog.
+        AdNetwork::SetSettings(AdNetwork::Settings::Parse("fail_load=interstitial"));
         ASSERT_TRUE(HeadlessGame::Init());
         HeadlessGame::Start(7);
         Reachability::Configure(*ServerAddress::Parse(server.url()), false);
@@ -41,6 +46,7 @@ protected:
     }
     void TearDown() override {
         HeadlessGame::Stop();
+        AdNetwork::SetSettings({});
         Reachability::Configure(*ServerAddress::Parse("http://127.0.0.1:9"), true);
     }
 
@@ -74,24 +80,46 @@ protected:
         for (const auto& l : lines) n += l.find(part) != std::string::npos;
         return n;
     }
-    // What the server's own file holds, through the sqlite3 shell.
-    std::string Query(const std::string& sql) {
-        std::string cmd = "sqlite3 '" + server.dir() / "rank.db" + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) out += buf;
-            pclose(p);
-        }
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
+    std::string Query(const std::string& sql) { return server.Query(sql); }
     static void Type(InputField* field, const std::string& text) {
         UiFrames::Click(&field->gameObject());
         Input::FeedText(text);
         HeadlessGame::Frames(1);
         Input::FeedTextEnd();
         HeadlessGame::Frames(1);
+    }
+
+    // The next round from the game end dialog, once the dialog has gone.
+    static GameEndDialogMng* RetryAndEnd(GameEndDialogMng* dialog, uint32_t score) {
+        UiFrames::Click(&dialog->retryButton->gameObject());
+        if (!Until([] { return Find<GameEndDialogMng>("GameEndDialogMng") == nullptr; })) return nullptr;
+        return EndRound(score);
+    }
+    // Until `requests` more requests have come back (or failed).
+    static bool Answered(int before, int requests) {
+        return Until([=] { return RequestDataMng::Instance->cnt >= before + requests; });
+    }
+    // Another player, straight to the server: registered, then one round.
+    void OtherPlayerScores(const std::string& name, uint32_t score) {
+        auto post = [&](std::string_view script, const Form::Fields& fields) {
+            auto request =
+                HttpRequest::Post(server.url() + std::string(Wire::BASE_PATH) + std::string(script),
+                                  Form::Encode(fields), Wire::FORM_CONTENT_TYPE, 5);
+            EXPECT_TRUE(Until([&] { return request->isDone(); }));
+            return request;
+        };
+        auto user = post(Wire::INSERT_USER, {{"name", name}});
+        ASSERT_EQ(user->responseCode(), 200);
+        std::string secret = user->Header(Wire::SECRET_HEADER).value_or("");
+        auto record = post(Wire::INSERT_RECORD, {{"id", user->text()},
+                                                 {"name", name},
+                                                 {"score", Wire::ToDecimal(score)},
+                                                 {"clearNum", "1"},
+                                                 {"secret", secret}});
+        ASSERT_EQ(record->responseCode(), 200);
+    }
+    std::string RecordsOf(uint32_t id) {
+        return Query("select group_concat(score) from records where player_id=" + std::to_string(id));
     }
 
     RankdProcess server;
@@ -173,12 +201,16 @@ TEST_F(OnlineFlowTest, RankingListsComeFromTheServerOnceAndNamesReachIt) {
     EXPECT_EQ(data->User_Name(), "MiaRose") << "punctuation is filtered while typed";
     std::string where = " from players where id=" + std::to_string(data->User_Id());
     ASSERT_TRUE(Until([&] { return Query("select name" + where) == "MiaRose"; }));
-    SaveMng::Save(Consts::SAVE_USER_SECRET, "00000000000000000000000000000000");
+    uint32_t id = data->User_Id();
+    data->_user_secret = "00000000000000000000000000000000";
     ranking->inputFieldName->SetText("Bob");
     Type(ranking->inputFieldName.get(), "");
-    ASSERT_TRUE(Until([] { return RequestDataMng::Instance->cnt >= 5; }));
-    HeadlessGame::Frames(5);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0 && data->User_Id() != id; }))
+        << "a refused id is dropped and the name registers anew";
     EXPECT_EQ(Query("select name" + where), "MiaRose") << "a wrong secret renames nobody";
+    EXPECT_EQ(Query("select name from players where id=" + std::to_string(data->User_Id())), "Bob");
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), data->User_Id());
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), data->User_Secret());
     EXPECT_EQ(data->User_Name(), "Bob") << "the device keeps the new name";
 }
 
@@ -206,7 +238,7 @@ TEST_F(OnlineFlowTest, OfflineNothingIsSentAndTheDialogsStillWork) {
     GameEndDialogMng* dialog = EndRound(80);
     ASSERT_NE(dialog, nullptr);
     HeadlessGame::Frames(30);
-    EXPECT_EQ(dialog->textPersonalRecordScore->text, "-");
+    EXPECT_EQ(dialog->textPersonalRecordScore->text, "80") << "the device's own best";
     EXPECT_EQ(dialog->textScoreRank->text, "-");
     EXPECT_EQ(dialog->textScoreRank1->text, "80");
     DialogMng::Instance->GoTo(Consts::DialogType::Ranking);
@@ -223,6 +255,128 @@ TEST_F(OnlineFlowTest, OfflineNothingIsSentAndTheDialogsStillWork) {
     EXPECT_EQ(CommonDataMng::Instance->User_Name(), "Solo");
     EXPECT_EQ(RequestDataMng::Instance->cnt, 0) << "nothing is sent";
     EXPECT_EQ(Query("select count(*) from players"), "0");
+}
+
+// Delete data forgets the id with its secret: the next scored round reaches
+// the server as a new player, and no dialog shows the old player's rank.
+TEST_F(OnlineFlowTest, AfterDeleteDataTheNextRoundRegistersANewPlayer) {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    GameEndDialogMng* dialog = EndRound(120);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0; }));
+    uint32_t old = data->User_Id();
+    std::string oldSecret = data->User_Secret();
+    dialog = RetryAndEnd(dialog, 45);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; })) << "the old player's rank, shown";
+
+    UiFrames::Click(&dialog->homeButton->gameObject());
+    ASSERT_TRUE(Until([] { return MenuDisplayMng::Instance->gameObject().activeInHierarchy(); }));
+    UiFrames::Click(&MenuDisplayMng::Instance->buttonDelete->gameObject());
+    HeadlessGame::Frames(2);
+    auto* confirm = Find<Message2DialogMng>("Message2DialogMng");
+    ASSERT_NE(confirm, nullptr);
+    UiFrames::Click(&confirm->okCustomButton->gameObject());
+    HeadlessGame::Frames(2);
+    EXPECT_EQ(data->User_Id(), 0u) << "the id goes with its secret";
+    EXPECT_EQ(data->User_Secret(), "");
+
+    UiFrames::Click(&MenuDisplayMng::Instance->buttonHomeStart->gameObject());
+    ASSERT_TRUE(Until([] { return HeadlessGame::Stage() != nullptr; }));
+    int before = RequestDataMng::Instance->cnt;
+    dialog = EndRound(80);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0; })) << "the round after Delete data registers";
+    ASSERT_TRUE(Answered(before, 1)) << "the save; no id at the round's end, so no rank asked";
+    uint32_t fresh = data->User_Id();
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(RecordsOf(fresh), "80") << "the round reached the server";
+    EXPECT_EQ(RecordsOf(old), "120,45");
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), fresh);
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), data->User_Secret());
+    EXPECT_NE(data->User_Secret(), oldSecret);
+    HeadlessGame::Frames(3);
+    EXPECT_EQ(dialog->textScoreRank->text, "-") << "no id when the round ended: no rank, not the old one";
+}
+
+// The server's store was replaced and id 1 now names another player: the
+// next round is stored under a new id and nothing of the other's shows.
+TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId) {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    GameEndDialogMng* dialog = EndRound(120);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0; }));
+    uint32_t old = data->User_Id();
+
+    ASSERT_TRUE(server.ReplaceStore());
+    OtherPlayerScores("Other", 999);
+    ASSERT_EQ(Query("select id from players where name='Other'"), std::to_string(old)) << "our id is his now";
+
+    Debug::TakeLines();
+    dialog = RetryAndEnd(dialog, 45);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(HeadlessGame::Stage()->rankRoot->activeSelf()) << "not his rank in the pill either";
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0 && data->User_Id() != old; })) << "a new id";
+    std::vector<std::string> log;
+    ASSERT_TRUE(Until([&] {
+        for (std::string& line : Debug::TakeLines()) log.push_back(std::move(line));
+        return Count(log, "GetTodayRank is failed.") > 0;
+    })) << "the round's rank, refused or not asked";
+    uint32_t fresh = data->User_Id();
+    EXPECT_EQ(RecordsOf(fresh), "45") << "the round is not lost";
+    EXPECT_EQ(RecordsOf(old), "999") << "nothing of ours under his id";
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), fresh);
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), data->User_Secret());
+    HeadlessGame::Frames(3);
+    EXPECT_EQ(dialog->textScoreRank->text, "-") << "not the other player's rank";
+
+    dialog = RetryAndEnd(dialog, 30);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
+    EXPECT_EQ(dialog->textScoreRank->text, "2" + dialog->textTranslationRank->text)
+        << "our own rank, behind his";
+    EXPECT_EQ(RecordsOf(fresh), "45,30");
+    EXPECT_EQ(data->User_Id(), fresh);
+}
+
+// The own rows carry the player's name, and a rename shows in every list that
+// names him: the own lists at once, the server's once the server has it.
+TEST_F(OnlineFlowTest, TheOwnRowsShowTheNameAndARenameRefreshesTheListsThatShowIt) {
+    CommonDataMng* data = CommonDataMng::Instance.get();
+    ASSERT_NE(EndRound(300), nullptr);
+    ASSERT_TRUE(Until([&] { return data->User_Id() != 0; }));
+    DialogMng::Instance->GoTo(Consts::DialogType::Ranking);
+    auto* ranking = Find<RankingDialogMng>("RankingDialogMng");
+    ASSERT_NE(ranking, nullptr);
+    // The first row of the list shown, or null.
+    auto shownRow = [&]() -> RankListElement* {
+        for (GameObject* list : ranking->contentObj->children())
+            if (list->activeSelf()) return list->GetComponentInChildren<RankListElement>();
+        return nullptr;
+    };
+    auto nameShown = [&] { return shownRow() ? shownRow()->textName->text : std::string("<no list>"); };
+    ASSERT_TRUE(Until([&] { return shownRow() != nullptr; }));
+    EXPECT_EQ(nameShown(), "") << "registered without a name";
+
+    struct Rename {
+        const char* name;
+        const char* shownWhileTyping;  // the rank-type toggle on while the name is typed
+        const char* other;             // the other one, visited after
+    };
+    const Rename renames[] = {
+        {"Mia", "toggleMySelf", "toggleOnline"},
+        {"Bob", "toggleOnline", "toggleMySelf"},
+    };
+    for (const Rename& r : renames) {
+        SCOPED_TRACE(r.name);
+        UiFrames::Click(GameObject::Find(r.shownWhileTyping));
+        ASSERT_TRUE(Until([&] { return shownRow() != nullptr; }));
+        ranking->inputFieldName->SetText(r.name);
+        Type(ranking->inputFieldName.get(), "");  // editing ends with the new name
+        EXPECT_TRUE(Until([&] { return nameShown() == r.name; }))
+            << r.shownWhileTyping << ": " << nameShown();
+        UiFrames::Click(GameObject::Find(r.other));
+        EXPECT_TRUE(Until([&] { return nameShown() == r.name; })) << r.other << ": " << nameShown();
+        EXPECT_EQ(shownRow()->textValue->text, "300");
+    }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
     }
     void HoldId(uint32_t id) {
         data->_user_id = id;
-        SaveMng::Save(Consts::SAVE_USER_SECRET, SECRET);
+        data->_user_secret = SECRET;
     }
     static std::string Body(const std::string& request) {
         return request.substr(request.find("\r\n\r\n") + 4);
@@ -145,10 +145,13 @@ TEST_F(RequestDataMngTest, AnswersLandInTheRecordsAndTheNewIdsSecretIsKeptOnAdop
         EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_InsertUser);
         EXPECT_EQ(rdm->User_id(), 4711u);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "") << "kept only once the id is adopted";
-        rdm->KeepSecretOf(99);
+        rdm->AdoptId(99);
+        EXPECT_EQ(data->User_Id(), 0u) << "an id that came without a secret is not taken";
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "") << "not the secret of another id";
-        data->SetUserId(rdm->User_id());
-        rdm->KeepSecretOf(data->User_Id());
+        rdm->AdoptId(rdm->User_id());
+        EXPECT_EQ(data->User_Id(), 4711u);
+        EXPECT_EQ(data->User_Secret(), SECRET);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), 4711u);
         EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), SECRET);
     }
     {
@@ -265,6 +268,65 @@ TEST_F(RequestDataMngTest, FailedRequestsLogTheRunningCountAndKeepTheFlagFalse) 
     EXPECT_EQ(Count(log, "Data request failed[2]: HTTP/1.1 404"), 1);
     EXPECT_EQ(Count(log, "Data request failed[3]: Operation timed out"), 1);
     EXPECT_EQ(Count(log, "Uploaded Bytes: "), 3);
+}
+
+// Only the server's own word that the id is not ours drops it; then the
+// round goes once more as a new player. Any other refusal keeps the id.
+TEST_F(RequestDataMngTest, ARefusedIdIsDroppedAndTheRecordGoesAgainAsANewPlayer) {
+    struct Case {
+        int status;
+        const char* body;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {403, "wrong secret\n", true},
+        {403, "missing secret\n", true},
+        {404, "no player with this id\n", true},
+        {404, "no such script\n", false},  // a wrong server address must not cost the id
+        {403, "Forbidden", false},
+        {429, "too many requests from this address\n", false},
+        {503, "storage unavailable\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        HoldId(42);
+        SaveMng::Save(Consts::SAVE_USER_ID, uint32_t(42));
+        SaveMng::Save(Consts::SAVE_USER_SECRET, SECRET);
+        rdm->_requetResultFlag.isSuccess_GetTodayRank = true;
+        rdm->_todayRank = {1, 3, 9};
+        TinyHttpServer server({c.status, c.body, {}});
+        PointAt(server);
+        Run(rdm->SaveRecord(5));
+        auto seen = server.requests();
+        ASSERT_EQ(seen.size(), c.dropped ? 2u : 1u);
+        EXPECT_EQ(Body(seen[0]), std::string("id=42&name=&score=5&clearNum=0&secret=") + SECRET);
+        if (c.dropped) {
+            EXPECT_EQ(Body(seen[1]), "id=0&name=&score=5&clearNum=0") << "as a new player";
+        }
+        EXPECT_EQ(data->User_Id(), c.dropped ? 0u : 42u);
+        EXPECT_EQ(data->User_Secret(), c.dropped ? "" : SECRET);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), c.dropped ? 0u : 42u);
+        EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), c.dropped ? "" : SECRET);
+        EXPECT_EQ(rdm->RequetResultFlags().isSuccess_GetTodayRank, !c.dropped)
+            << "the old id's rank goes too";
+    }
+}
+
+// A refused id gives way to the identity another copy stored meanwhile: the
+// same request goes again under it, and the other copy's identity is kept.
+TEST_F(RequestDataMngTest, ARefusedIdGivesWayToTheIdentityAnotherCopyStored) {
+    HoldId(42);
+    SaveMng::Save(Consts::SAVE_USER_ID, uint32_t(77));
+    SaveMng::Save(Consts::SAVE_USER_SECRET, "77777777777777777777777777777777");
+    TinyHttpServer server({403, "wrong secret\n", {}});
+    PointAt(server);
+    Run(rdm->GetRankDisplayInfo(Consts::Period::Today));
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(Body(seen[1]), "id=77&period=20&secret=77777777777777777777777777777777");
+    EXPECT_EQ(data->User_Id(), 77u) << "memory follows the store";
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_ID, uint32_t(0)), 77u);
+    EXPECT_EQ(SaveMng::Load(Consts::SAVE_USER_SECRET, ""), "77777777777777777777777777777777");
 }
 
 TEST_F(RequestDataMngTest, TheAnswerLandsEvenWhenTheCallerIsGone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "rankd_fixture.h"
@@ -160,6 +161,55 @@ TEST_P(Protocol, WritesForAnExistingIdNeedItsSecret) {
     EXPECT_EQ(client.Post(Wire::INSERT_REPORT, {{"id", "0"}, {"inputContent", "crash on start"}}).status,
               200);
     EXPECT_EQ(client.Post(Wire::UPDATE_USER, {{"id", "0"}, {"name", "x"}}).status, 400);
+}
+
+// A game whose id now names another player (a replaced store) must not be
+// shown that player's rank: a secret that comes with a read is checked.
+TEST_P(Protocol, ReadsThatCarryASecretMustCarryTheIdsOwn) {
+    Player a = client.Register("a"), b = client.Register("b");
+    client.Record(a, 70);
+    std::string id = Wire::ToDecimal(a.id);
+    struct Case {
+        const char* what;
+        std::optional<std::string> secret;
+        std::string id;
+        int status;
+        std::string_view reason;  // the refusal's line
+        uint32_t myRank;          // in both answers when served
+    };
+    const Case cases[] = {
+        {"no secret: reading needs none", std::nullopt, id, 200, "", 1},
+        {"the id's own secret", a.secret, id, 200, "", 1},
+        {"another player's secret", b.secret, id, 403, Wire::WRONG_SECRET, 0},
+        {"an empty secret", std::string(), id, 403, Wire::WRONG_SECRET, 0},
+        {"an id the store does not hold", a.secret, "424242", 404, Wire::UNKNOWN_PLAYER, 0},
+        {"id 0 names nobody, whatever comes with it", a.secret, "0", 200, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form::Fields today = {{"id", c.id}};
+        Form::Fields list = {{"id", c.id}, {"period", "10"}};
+        if (c.secret) {
+            today.emplace_back("secret", *c.secret);
+            list.emplace_back("secret", *c.secret);
+        }
+        Answer todayAnswer = client.Post(Wire::SELECT_TODAY_RANK, today);
+        Answer listAnswer = client.Post(Wire::SELECT_RANK_DISP_INFO, list);
+        for (const Answer* answer : {&todayAnswer, &listAnswer}) {
+            EXPECT_EQ(answer->status, c.status) << answer->body;
+            if (c.status != 200) {
+                EXPECT_EQ(answer->body, std::string(c.reason) + "\n");
+            }
+        }
+        if (c.status != 200) continue;
+        RankToday rank;
+        RankDisplayInfo info;
+        ASSERT_TRUE(FromJson(todayAnswer.body, rank));
+        ASSERT_TRUE(FromJson(listAnswer.body, info));
+        EXPECT_EQ(rank.myRank, c.myRank);
+        EXPECT_EQ(info.myRank, c.myRank);
+        EXPECT_EQ(info.rankList.size(), 1u);
+    }
 }
 
 TEST_P(Protocol, NamesAreFilteredAndCutBeforeTheyAreStored) {

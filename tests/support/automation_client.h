@@ -159,6 +159,7 @@ public:
         return _process.Wait();
     }
     void CloseInput() { _process.CloseInput(); }
+    void Signal(int sig) { _process.Signal(sig); }
     void Kill() { _process.Kill(); }
     int Wait() { return _process.Wait(); }
 

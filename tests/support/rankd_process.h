@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -20,8 +21,43 @@ public:
     // False when the server did not answer within a few seconds.
     bool Start() {
         _port = FreeLoopbackPort();
+        return Launch();
+    }
+    // The server's store is replaced by an empty one: the same address, and
+    // the ids it hands out start again from the first.
+    bool ReplaceStore() {
+        _process.Kill();
+        ++_generation;
+        for (int i = 0; i < 500 && Accepts(_port); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Launch();
+    }
+    // What the server's own file holds, through the sqlite3 shell: the rows,
+    // one a line, without the last line break.
+    std::string Query(const std::string& sql) const {
+        std::string cmd = "sqlite3 '" + dbFile() + "' \"" + sql + "\"";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // The store the server uses now.
+    std::string dbFile() const {
+        return _dir /
+               (_generation == 0 ? std::string("rank.db") : "rank" + std::to_string(_generation) + ".db");
+    }
+    int port() const { return _port; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    const TempDir& dir() const { return _dir; }
+
+private:
+    bool Launch() {
         if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
-                             "sqlite:" + _dir / "rank.db", "--rate-limit", "0"}))
+                             "sqlite:" + dbFile(), "--rate-limit", "0"}))
             return false;
         for (int i = 0; i < 500; ++i) {
             if (Accepts(_port)) return true;
@@ -29,11 +65,6 @@ public:
         }
         return false;
     }
-    int port() const { return _port; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
-    const TempDir& dir() const { return _dir; }
-
-private:
     static bool Accepts(int port) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -48,4 +79,5 @@ private:
     TempDir _dir{"orchard-rankd"};
     Subprocess _process;
     int _port = 0;
+    int _generation = 0;
 };

@@ -31,6 +31,11 @@ public:
     }
 
     bool Start(const std::vector<std::string>& args) {
+        // A process that ran before leaves its pipes behind.
+        CloseInput();
+        if (_out >= 0) close(_out);
+        _out = -1;
+        _buffer.clear();
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return false;
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -96,6 +101,11 @@ public:
     void CloseInput() {
         if (_in >= 0) close(_in);
         _in = -1;
+    }
+
+    // Sends `sig` (SIGTERM: the end a session manager asks for) and does not wait.
+    void Signal(int sig) {
+        if (_pid > 0) kill(_pid, sig);
     }
 
     // Kills the child at once (no chance to clean up) and reaps it.

@@ -1,5 +1,7 @@
 #include "platform/app/automation.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -236,7 +238,42 @@ std::string Handle(const std::string& line, bool& quit) {
     }
 }
 
+namespace {
+
+// SIGTERM or SIGINT ends the channel's input as its end would, so the game
+// quits cleanly (storing what it still has to) whether the signal comes
+// while a command runs or while a line is awaited: a flag alone could land
+// just before the read and leave it waiting for a line that never comes.
+int gInput = -1;
+struct sigaction gPrevious[2];
+
+void EndInput(int sig) {
+    if (gInput >= 0) close(gInput);
+    gInput = -1;
+    const struct sigaction& previous = gPrevious[sig == SIGINT ? 1 : 0];
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && !(previous.sa_flags & SA_SIGINFO))
+        previous.sa_handler(sig);  // the display's own: the frame loop ends too
+}
+
+void EndInputOnSignals(std::FILE* in) {
+    gInput = fileno(in);
+    struct sigaction action {};
+    action.sa_handler = EndInput;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, &gPrevious[0]);
+    sigaction(SIGINT, &action, &gPrevious[1]);
+}
+
+void RestoreSignals() {
+    sigaction(SIGTERM, &gPrevious[0], nullptr);
+    sigaction(SIGINT, &gPrevious[1], nullptr);
+    gInput = -1;
+}
+
+}  // namespace
+
 void Run(std::FILE* in, std::FILE* out) {
+    EndInputOnSignals(in);
     char* buffer = nullptr;
     size_t capacity = 0;
     bool quit = false;
@@ -251,6 +288,7 @@ void Run(std::FILE* in, std::FILE* out) {
         std::fflush(out);
     }
     std::free(buffer);
+    RestoreSignals();
 }
 
 }  // namespace Automation

@@ -200,6 +200,7 @@ struct PrefsStore::Impl {
     std::string path;  // empty in memory
     Stmt set, get, has, deleteAll, keys;
     std::string lastError;
+    bool fallback = false;  // Open fell back to memory
     int transactionDepth = 0;
     bool transactionFailed = false;
     int transactionRc = SQLITE_OK;  // of the write or commit that failed it
@@ -413,11 +414,13 @@ struct PrefsStore::Impl {
         }
         if (r == OpenResult::Ok) {
             path = file;
+            fallback = false;
             return true;
         }
         std::string reason = lastError;
         auto rows = Salvage(file);
         ConnectMemory();
+        fallback = true;
         for (const auto& [k, v] : rows) Write(k, v);
         Debug::Log("PrefsStore: cannot write " + file + " (" + reason + "); keeping preferences in memory (" +
                    std::to_string(rows.size()) + " read from disk)");
@@ -524,6 +527,7 @@ bool PrefsStore::Open(const std::string& dir) {
 }
 void PrefsStore::OpenInMemory() {
     _impl->ConnectMemory();
+    _impl->fallback = false;
 }
 
 bool PrefsStore::SetString(std::string_view key, std::string_view value) {
@@ -577,6 +581,9 @@ std::vector<std::string> PrefsStore::Keys() const {
 
 bool PrefsStore::IsPersistent() const {
     return !_impl->path.empty();
+}
+bool PrefsStore::IsFallback() const {
+    return _impl->fallback;
 }
 const std::string& PrefsStore::Path() const {
     return _impl->path;

@@ -55,6 +55,9 @@ public:
     bool InTransaction() const;
 
     bool IsPersistent() const;
+    // True when Open could not use its directory: what is saved lives in
+    // memory and ends with the run.
+    bool IsFallback() const;
     const std::string& Path() const;  // empty when in memory
     // What the connection runs with, for tests and the benchmark: "wal/full".
     std::string DurabilityMode() const;
