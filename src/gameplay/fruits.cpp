@@ -64,7 +64,12 @@ void Fruits::OnCreate() {
 }
 
 void Fruits::Update() {
-    if (_isTapping && !isReleaseTouch) TouchFeed();
+    if (_isTapping && !isReleaseTouch) {
+        if (Input::touchCount() > 0 && Input::GetTouch(0).mouse)
+            PointerFollowFeed();
+        else
+            TouchFeed();
+    }
     // The speed before this frame's step, read when its contacts arrive.
     if (Rigidbody2D* body = _rigidbody2D.get(); body && isReleaseTouch)
         _fallSpeed = body->velocity().Magnitude();
@@ -114,11 +119,25 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
 }
 
 void Fruits::MoveSideways(float dx) {
+    MoveHangingTo(transform().position().x + dx);
+}
+
+void Fruits::PointerFollowFeed() {
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (!coords || Input::touchCount() == 0) return;
+    Touch touch = Input::GetTouch(0);
+    Vector2 w = coords->ScreenToWorldPoint(touch.position);
+    MoveHangingTo(w.x);
+    // A finger's drag after this one starts from here.
+    _preMousePosition = touch.position;
+    prePosition = {w.x, w.y, 0};
+}
+
+void Fruits::MoveHangingTo(float x) {
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field || isReleaseTouch) return;
     Vector3 current = transform().position();
-    float x = std::max(screenLeftEdge + spriteWidthHalf,
-                       std::min(current.x + dx, screenRightEdge - spriteWidthHalf));
+    x = std::max(screenLeftEdge + spriteWidthHalf, std::min(x, screenRightEdge - spriteWidthHalf));
     if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
     field->MoveCatcher({x, current.y, 0});
 }

@@ -37,8 +37,12 @@ public:
     // Moves the hanging piece and the catcher sideways by dx world units,
     // within the same screen edges as a drag (keys and game controllers).
     void MoveSideways(float dx);
-    // Feeds the mouse every frame of a drag; the touch feed is the one wired.
+    // Feeds the mouse every frame of a drag, as a drag step.
     void MouseFeed();
+    // A desktop mouse held down: the piece goes under the pointer's x, within
+    // the same edges, from the press on (players click where they want it).
+    // Fingers keep the touch feed's relative drag.
+    void PointerFollowFeed();
     // Releases the piece: it falls from rest where it hangs.
     void TapEndProc();
 
@@ -54,6 +58,7 @@ public:
     float FallSpeed() const { return _fallSpeed; }
 
 private:
+    void MoveHangingTo(float x);  // within the screen edges
     void PlayLanding();
     void ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t points);
 

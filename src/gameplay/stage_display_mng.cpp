@@ -278,6 +278,7 @@ void StageDisplayMng::HighlightEndingPiece() {
     // A red ring behind the piece that beats while the dialog opens over it;
     // a child, so it goes with the piece when the field resets.
     GameObject* ring = Scene::Get().CreateObject(ENDING_HIGHLIGHT, piece);
+    _endingHighlight = Ref<GameObject>(ring);
     auto* r = ring->AddComponent<SpriteRenderer>();
     r->sprite = Sprite::Load("sprites/stage/halo.svg", {1.5f, 1.5f});
     r->color = Color::Hex(0xFF3030);

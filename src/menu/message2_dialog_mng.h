@@ -22,6 +22,8 @@ public:
     std::function<void()> onClickOkCallback;
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return cancelCustomButton.get(); }
+    CustomButton* MainButton() override { return okCustomButton.get(); }
     bool SetDialogParam(const std::any& param) override { return TakeMessageKey(param, stringKey); }
     void SetParameter(const std::string& param) { stringKey = param; }
     void Event(DialogResult) {}

@@ -34,6 +34,9 @@ public:
     void OnPointerDown(const PointerEventData&) override;
     void OnPointerUp(const PointerEventData&) override;
     void OnPointerClick(const PointerEventData&) override;
+    // A key standing in for a tap: pressed, released and clicked at once, but
+    // only when a touch could reach the button. True when it was pressed.
+    bool PressByKey();
 
     void SetClickSound(std::string_view sound) { _clickSound = sound; }
     const std::string& ClickSound() const { return _clickSound; }

@@ -46,6 +46,7 @@ Saved Read(const std::string& dir) {
 
 // The game end dialog's way to the next round.
 void Retry(AutomationClient& game) {
+    game.Frames(AutomationClient::RESULT_TAKES_TAPS_FRAMES);
     game.Click("retryButton");
     game.Frames(12);
 }
@@ -247,9 +248,10 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
         EXPECT_TRUE(game.SeenInLog("database or disk is full"));
         EXPECT_TRUE(game.SeenInLog("will be tried again at the next save"));
 
+        // The next save after the room is back stores them, whichever it is.
+        game.ForgetLog();
         disk.Free(game);
         Retry(game);
-        game.ForgetLog();
         scores.push_back(uint32_t(game.PlayOneRound()));
         EXPECT_TRUE(game.SeenInLog("earlier saves that had failed"));
         EXPECT_EQ(game.Quit(), 0);

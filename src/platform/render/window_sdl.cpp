@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/render/backend_sdl.h"
+#include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
 #include "platform/scene/log.h"
@@ -34,40 +35,52 @@ std::optional<Vector2> ToScreen(int x, int y, bool clamp) {
     return Letterbox::ToScreen(g.placement, dx, dy, clamp);
 }
 
-void Pointer(Input::PointerPhase phase, int x, int y) {
+// `mouse`: a real mouse button, not a touch screen's finger that SDL also
+// reports as the mouse.
+void Pointer(Input::PointerPhase phase, int x, int y, bool mouse) {
     Backend::State& g = Get();
     if (phase == Input::PointerPhase::Down) {
         // A press on a bar does nothing: only the play area takes touches.
         if (auto p = ToScreen(x, y, false)) {
             g.pointerDown = true;
-            Input::FeedPointer(phase, *p);
+            Input::FeedPointer(phase, *p, mouse);
         }
         return;
     }
     if (!g.pointerDown) return;
     if (phase == Input::PointerPhase::Up) g.pointerDown = false;
-    Input::FeedPointer(phase, *ToScreen(x, y, true));
+    Input::FeedPointer(phase, *ToScreen(x, y, true), mouse);
 }
 
-std::optional<GameButton> KeyButton(SDL_Keycode key) {
+std::optional<Key> KeyOf(SDL_Keycode key) {
     switch (key) {
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_LEFT:
         case SDLK_a:
-            return GameButton::Left;
+            return Key::Left;
         case SDLK_RIGHT:
         case SDLK_d:
-            return GameButton::Right;
-        case SDLK_SPACE:
+            return Key::Right;
         case SDLK_DOWN:
         case SDLK_s:
-            return GameButton::Drop;
-        case SDLK_c:
-        case SDLK_x:
-            return GameButton::Change;
+            return Key::Down;
         case SDLK_UP:
-        case SDLK_r:
         case SDLK_w:
-            return GameButton::Rotate;
+            return Key::Up;
+        case SDLK_c:
+            return Key::C;
+        case SDLK_x:
+            return Key::X;
+        case SDLK_r:
+            return Key::R;
         default:
             return std::nullopt;
     }
@@ -125,8 +138,9 @@ void RemoveController(SDL_JoystickID id) {
     Debug::Log("controller disconnected");
 }
 
-void ToggleFullscreen() {
+void ToggleWindowFullscreen() {
     Backend::State& g = Get();
+    if (!g.window) return;
     bool full = (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(g.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
@@ -162,8 +176,10 @@ void WindowEvent(const SDL_WindowEvent& w) {
             g.visible = false;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Keys held while the focus goes would never come up.
+            // Keys held while the focus goes would never come up; a held
+            // mouse button is taken away with the focus (Input cancels the press).
             for (int b = 0; b < int(GameButton::Count); ++b) Input::FeedButton(GameButton(b), false);
+            g.pointerDown = false;
             break;
         default:
             break;
@@ -184,23 +200,26 @@ void Handle(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                Pointer(Input::PointerPhase::Down, e.button.x, e.button.y);
+                Pointer(Input::PointerPhase::Down, e.button.x, e.button.y,
+                        e.button.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) Pointer(Input::PointerPhase::Move, e.motion.x, e.motion.y);
+            if (e.motion.state & SDL_BUTTON_LMASK)
+                Pointer(Input::PointerPhase::Move, e.motion.x, e.motion.y,
+                        e.motion.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) Pointer(Input::PointerPhase::Up, e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT)
+                Pointer(Input::PointerPhase::Up, e.button.x, e.button.y, e.button.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode key = e.key.keysym.sym;
-            if (auto b = KeyButton(key)) Input::FeedButton(*b, down);
+            // A held key's repeats are no new presses.
+            if (auto k = KeyOf(key); k && !(down && e.key.repeat)) Input::FeedKey(*k, down);
             if (!down || e.key.repeat) break;
-            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) Input::FeedBackKey();
-            if (key == SDLK_F11 && Get().window) ToggleFullscreen();
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) Input::FeedTextEnd();
+            if (key == SDLK_F11) ToggleWindowFullscreen();
             // Text fields read a backspace as "\b" in the typed text.
             if (key == SDLK_BACKSPACE) Input::FeedText("\b");
             break;
@@ -221,7 +240,7 @@ void Handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             if (auto b = PadButton(e.cbutton.button)) Input::FeedButton(*b, down);
-            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_B) Input::FeedBackKey();
+            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_B) Input::FeedEscapeKey();
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -299,3 +318,7 @@ void SavePlacement() {
 }
 
 }  // namespace Backend
+
+void Graphics::ToggleFullscreen() {
+    ToggleWindowFullscreen();
+}
