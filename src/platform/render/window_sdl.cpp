@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "platform/render/backend_sdl.h"
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
+#include "platform/render/window_fit.h"
 #include "platform/scene/input.h"
 #include "platform/scene/log.h"
 
@@ -142,7 +144,15 @@ void ToggleWindowFullscreen() {
     Backend::State& g = Get();
     if (!g.window) return;
     bool full = (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The windowed placement as it was before, whatever the switch reports on its way.
+    SDL_Rect before = g.windowed;
     SDL_SetWindowFullscreen(g.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full && before.w > 0) {
+        g.windowed = before;
+        g.wanted = before;
+        g.wantedTries = 3;
+        Backend::KeepWantedPlacement();
+    }
 }
 
 void WindowEvent(const SDL_WindowEvent& w) {
@@ -158,9 +168,11 @@ void WindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (!full && g.window) SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
             Backend::Refit();
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_MOVED:
             if (!full) g.windowed.x = w.data1, g.windowed.y = w.data2;
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             g.needPresent = true;
@@ -170,6 +182,7 @@ void WindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MAXIMIZED:
             g.visible = true;
             g.needPresent = true;
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -268,28 +281,41 @@ void CloseControllers() {
 
 // The file holds one line: "x y width height fullscreen".
 bool LoadPlacement(SDL_Rect& out, bool& fullscreen) {
-    const std::string& path = Get().placementFile;
+    State& g = Get();
+    const std::string& path = g.placementFile;
     if (path.empty()) return false;
     std::ifstream in(path);
     int x, y, w, h, full;
-    if (!in || !(in >> x >> y >> w >> h >> full)) return false;
-    if (w < 120 || h < 120 || w > 16384 || h > 16384) {
+    if (!in) return false;
+    if (!(in >> x >> y >> w >> h >> full) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
         Debug::Log("window placement ignored: " + path);
         return false;
     }
-    // Kept only while some display still shows a good part of its title bar.
-    SDL_Rect title{x, y, w, 40};
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect d, hit;
-        if (SDL_GetDisplayUsableBounds(i, &d) == 0 && SDL_IntersectRect(&title, &d, &hit) && hit.w >= 100) {
-            out = {x, y, w, h};
-            fullscreen = full != 0;
-            return true;
-        }
-    }
-    out = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
+    // On the displays connected now, wholly, and never below the smallest playable size.
+    std::vector<WindowFit::Box> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+        if (SDL_Rect d; SDL_GetDisplayUsableBounds(i, &d) == 0) displays.push_back({d.x, d.y, d.w, d.h});
+    WindowFit::Box fit = WindowFit::OnDisplays({x, y, w, h}, displays, {0, 0, g.minimum.x, g.minimum.y});
+    out = {fit.x, fit.y, fit.w, fit.h};
     fullscreen = full != 0;
     return true;
+}
+
+// The window manager may place the frame where the window was asked to be,
+// shifting the window by the frame's size; the window itself is what was saved.
+void KeepWantedPlacement() {
+    State& g = Get();
+    if (!g.window || g.wantedTries <= 0) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(g.window, &x, &y);
+    SDL_GetWindowSize(g.window, &w, &h);
+    if (x == g.wanted.x && y == g.wanted.y && w == g.wanted.w && h == g.wanted.h) {
+        g.wantedTries = 0;
+        return;
+    }
+    --g.wantedTries;
+    if (w != g.wanted.w || h != g.wanted.h) SDL_SetWindowSize(g.window, g.wanted.w, g.wanted.h);
+    if (x != g.wanted.x || y != g.wanted.y) SDL_SetWindowPosition(g.window, g.wanted.x, g.wanted.y);
 }
 
 void SavePlacement() {
