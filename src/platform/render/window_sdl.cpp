@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -166,7 +167,13 @@ void WindowEvent(const SDL_WindowEvent& w) {
         Input::FeedApplicationPause(false);
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!full && g.window) SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+            if (!full && g.window) {
+                SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+                // Not every window manager keeps to the minimum size the window asks for.
+                if (g.windowed.w < g.minimum.x || g.windowed.h < g.minimum.y)
+                    SDL_SetWindowSize(g.window, std::max(g.windowed.w, g.minimum.x),
+                                      std::max(g.windowed.h, g.minimum.y));
+            }
             Backend::Refit();
             if (!full) Backend::KeepWantedPlacement();
             break;
