@@ -23,12 +23,13 @@ namespace {
 constexpr std::string_view LOCALIZE_KEY_CONFIRM_DELETE_DATA = "ConfirmDeleteData";
 
 // Opens a two-button question whose OK runs `ok` once (with the dialog's object).
-void Confirm(std::string_view key, std::function<void(GameObject*)> ok) {
+void Confirm(std::string_view key, std::function<void(GameObject*)> ok, bool destructive = false) {
     DialogMng* dialogs = DialogMng::Instance.get();
     if (!dialogs) return;
     GameObject* go = dialogs->GoTo(Consts::DialogType::Message2, std::string(key));
     auto* dialog = go ? go->GetComponent<Message2DialogMng>() : nullptr;
     if (!dialog) return;
+    if (destructive) dialog->MarkDestructive();
     dialog->onClickOkCallback = [ref = Ref<GameObject>(go), ok = std::move(ok)] {
         if (GameObject* g = ref.get()) ok(g);
     };
@@ -201,10 +202,13 @@ void MenuDisplayMng::OnClickRanking() {
 
 // One stray tap must not wipe every record: the player confirms first.
 void MenuDisplayMng::OnClickDelete() {
-    Confirm(LOCALIZE_KEY_CONFIRM_DELETE_DATA, [self = Ref<MenuDisplayMng>(this)](GameObject* go) {
-        if (auto* dialog = go->GetComponent<AbstractDialog>()) dialog->OnCloseNoAnimation();
-        if (MenuDisplayMng* m = self.get()) m->OnClickDateDelete();
-    });
+    Confirm(
+        LOCALIZE_KEY_CONFIRM_DELETE_DATA,
+        [self = Ref<MenuDisplayMng>(this)](GameObject* go) {
+            if (auto* dialog = go->GetComponent<AbstractDialog>()) dialog->OnCloseNoAnimation();
+            if (MenuDisplayMng* m = self.get()) m->OnClickDateDelete();
+        },
+        true);
 }
 
 void MenuDisplayMng::OnClickDateDelete() {

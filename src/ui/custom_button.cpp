@@ -49,6 +49,11 @@ bool CustomButton::PressByKey() {
     return true;
 }
 
+void CustomButton::SetBaseColor(Color color) {
+    _originalColor = color;
+    if (Image* image = GetComponent<Image>(); image && enabled()) image->color = color;
+}
+
 void CustomButton::SetEnabled(bool enabled) {
     Component::SetEnabled(enabled);
     if (Image* image = GetComponent<Image>()) image->color = enabled ? _originalColor : DISABLED_COLOR;

@@ -46,6 +46,8 @@ public:
     bool IsToggleState() const { return _isToggleState; }
 
     Color OriginalColor() const { return _originalColor; }
+    // The button's own colour (the disabled grey still shows while it is off).
+    void SetBaseColor(Color color);
 
 private:
     void SetToggleInfo(const Sprite& sprite, std::string_view stringKey);

@@ -125,6 +125,18 @@ TEST_F(DesktopInputTest, ReturnOnTheQuitQuestionQuits) {
     _quit = true;
 }
 
+// Deleting the data is never one key away: Return leaves its question open.
+TEST_F(DesktopInputTest, ReturnDoesNotConfirmDeletingTheData) {
+    Click("buttonDelete");
+    ASSERT_EQ(CountActive("Message2DialogMng"), 1);
+    Key("return");
+    Frames(CLOSE_FRAMES);
+    EXPECT_EQ(CountActive("Message2DialogMng"), 1);
+    Key("escape");
+    Frames(CLOSE_FRAMES);
+    EXPECT_EQ(CountActive("Message2DialogMng"), 0);
+}
+
 // The second tap of a double tap on Start belongs to the button: the first
 // piece still hangs.
 TEST_F(DesktopInputTest, DoubleTapOnStartDropsNothing) {
