@@ -11,6 +11,7 @@
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "gameplay/fruits.h"
+#include "gameplay/fruits_catalog.h"
 #include "gameplay/object_2d_mng.h"
 #include "menu/menu_display_mng.h"
 #include "platform/render/render.h"
@@ -94,6 +95,11 @@ void StageDisplayMng::OnFirstFrame() {
             _catcherTween = Tweens::ScaleX(catcher, catcher->transform.localScale().x * 1.05f, 0.5f)
                                 .SetLoops(-1, LoopType::Yoyo);
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->SetIsFalidLoadBanner(false);
+    if (Image* avatar = imageAvatar.get()) {
+        const MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
+        avatar->gameObject().SetActive(menu != nullptr);
+        if (menu) avatar->sprite = Sprite::Load(FruitsCatalog::ArtPath(menu->SelectedAvatar()), {64, 64});
+    }
     if (GameObject* hint = firstRoundHint.get())
         hint->SetActive(!SaveMng::Load(Consts::SAVE_FIRST_DROP_DONE, false));
     StartTask(BannerTask());

@@ -17,6 +17,7 @@ public:
     Ref<GameObject> gameOverLine;  // world y: the game-over height and the top of the play region
     Ref<Text> textScore;
     Ref<Text> textBestScore;
+    Ref<Image> imageAvatar;  // the avatar the player chose on the home screen
     Ref<GameObject> rankRoot;
     Ref<GameObject> lifeRoot;  // markers of the extra change-piece uses
     Ref<GameObject> videoAdRoot;

@@ -64,6 +64,14 @@ void BuildAvatars(GameObject& parent, MenuDisplayMng& menu) {
         avatar->lockMark = Ref<GameObject>(&lockRt->gameObject());
         menu.avatars.push_back(Ref<Avatar>(avatar));
     }
+    Text* hint = UiBuild::Rect(panel->gameObject(), "textUnlockHint", {W - 60, 50}, {0, -H / 2 + 32})
+                     ->gameObject()
+                     .AddComponent<Text>();
+    hint->fontSize = 34;
+    hint->bold = true;
+    hint->color = INK;
+    hint->gameObject().SetActive(false);
+    menu.textUnlockHint = Ref<Text>(hint);
 }
 
 }  // namespace
