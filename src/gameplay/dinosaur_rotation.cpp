@@ -34,6 +34,8 @@ void DinosaurRotation::OnPointerUp(const PointerEventData& e) {
     Fruits* piece = _pressedPiece.get();
     _pressedPiece = Ref<Fruits>();
     if (piece) {
+        // A mouse drops the piece under the pointer as it is let go.
+        if (e.mouse && !e.canceled) piece->PointerFollowFeed();
         piece->SetIsTapping(false);
         if (!e.canceled) piece->TapEndProc();
     }

@@ -12,6 +12,7 @@
 #include "gameplay/stage_display_mng.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
+#include "platform/scene/random.h"
 #include "platform/services/vibration_mng.h"
 #include "platform/tween/tween.h"
 
@@ -119,27 +120,43 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
 }
 
 void Fruits::MoveSideways(float dx) {
-    MoveHangingTo(transform().position().x + dx);
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!field || isReleaseTouch) return;
+    Vector3 current = transform().position();
+    float x = WithinEdges(current.x + dx);
+    if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
+    field->MoveCatcher({x, current.y, 0});
 }
 
+// Put there at once, not moved towards: a click's release in the next frame
+// drops the piece where the pointer is. Hanging, it touches nothing on the way.
 void Fruits::PointerFollowFeed() {
     const CoordinateUtility* coords = CoordinateUtility::Instance.get();
-    if (!coords || Input::touchCount() == 0) return;
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!coords || !field || isReleaseTouch || Input::touchCount() == 0) return;
     Touch touch = Input::GetTouch(0);
     Vector2 w = coords->ScreenToWorldPoint(touch.position);
-    MoveHangingTo(w.x);
+    Vector3 at = transform().position();
+    at.x = WithinEdges(w.x);
+    transform().SetPosition(at);
+    field->MoveCatcher(at);
     // A finger's drag after this one starts from here.
     _preMousePosition = touch.position;
     prePosition = {w.x, w.y, 0};
 }
 
-void Fruits::MoveHangingTo(float x) {
-    Object2DMng* field = Object2DMng::Instance.get();
-    if (!field || isReleaseTouch) return;
-    Vector3 current = transform().position();
-    x = std::max(screenLeftEdge + spriteWidthHalf, std::min(x, screenRightEdge - spriteWidthHalf));
-    if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
-    field->MoveCatcher({x, current.y, 0});
+// Dropped exactly on top of one another, circles would stand as a column;
+// real fruit rolls off. The game's seeded random source gives the nudge, so
+// a round still repeats from its seed and its inputs.
+void Fruits::Nudge() {
+    if (screenRightEdge <= screenLeftEdge) return;  // before its first frame: no size or edges yet
+    Vector3 at = transform().position();
+    at.x = WithinEdges(at.x + Random::Range(-1.0f, 1.0f) * DROP_NUDGE * spriteWidthHalf);
+    transform().SetPosition(at);
+}
+
+float Fruits::WithinEdges(float x) const {
+    return std::max(screenLeftEdge + spriteWidthHalf, std::min(x, screenRightEdge - spriteWidthHalf));
 }
 
 void Fruits::TapEndProc() {
@@ -167,6 +184,7 @@ void Fruits::TapEndProc() {
         // The piece falls from where it hangs now: a drag move not yet reached
         // is dropped, and the catcher stays with the piece.
         body->CancelMovePosition();
+        if (!_isEvolution) Nudge();
         if (!_isEvolution) field->MoveCatcher(transform().position());
         body->SetGravityScale(field->blockGravityScale);
         body->SetConstraints(None);

@@ -12,6 +12,9 @@ public:
     // A merge into this kind or a larger one vibrates for this long (ms).
     static constexpr Consts::FruitsType MERGE_VIBRATION_KIND = Consts::FruitsType::Melon;
     static constexpr int64_t MERGE_VIBRATION_MS = 40;
+    // At most this share of its half width, either way, a dropped piece is
+    // nudged sideways as it is let go: under a pixel for the smallest kinds.
+    static constexpr float DROP_NUDGE = 0.02f;
 
     // Template values.
     Consts::FruitsType fruitsType = Consts::FruitsType::Cherry;
@@ -58,7 +61,8 @@ public:
     float FallSpeed() const { return _fallSpeed; }
 
 private:
-    void MoveHangingTo(float x);  // within the screen edges
+    float WithinEdges(float x) const;  // the piece's x kept inside the screen edges
+    void Nudge();                      // a released piece's tiny sideways offset
     void PlayLanding();
     void ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t points);
 

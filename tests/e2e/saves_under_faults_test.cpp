@@ -111,7 +111,7 @@ int Drive(AutomationClient& game, int stopAt = -1) {
         if (n > 0) frame = game.Frames(n)["frame"];
         return stopAt >= 0 && frame >= stopAt;
     };
-    for (int drop = 0; drop < 400; ++drop) {
+    for (int drop = 0; drop < 3000; ++drop) {
         game.Touch("down", 540, 1500);
         if (advance(1) || (stopAt < 0 && game.LogHas("CommonDataMng.Instance.ClearNum: "))) return frame;
         game.Touch("up", 540, 1500);

@@ -182,9 +182,7 @@ def main():
         y = oy + 450
         release_x = ox + 290
         xdo("mousemove", str(release_x), str(y))
-        xdo("mousedown", "1")
-        time.sleep(0.3)
-        xdo("mouseup", "1")
+        xdo("click", "1")
 
         # The piece falls onto the floor: the floor strip changes around the release x only.
         # (the smallest piece is about 26 pixels across here and rests just above the floor's top, H - 20)

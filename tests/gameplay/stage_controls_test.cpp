@@ -105,9 +105,12 @@ TEST_F(StageControlsTest, QuickReleaseLetsThePieceFallFromItsHangingPlace) {
         Input::FeedPointer(Input::PointerPhase::Up, flick);
         HeadlessGame::Frames(1);
         ASSERT_TRUE(piece->IsReleaseTouch());
-        EXPECT_NEAR(piece->transform().position().x, hang.x, 1e-3f) << "the pending move was dropped";
+        // (within the release's tiny seeded nudge)
+        float nudge = Fruits::DROP_NUDGE * piece->GetComponent<SpriteRenderer>()->bounds().extents.x + 1e-3f;
+        EXPECT_NEAR(piece->transform().position().x, hang.x, nudge) << "the pending move was dropped";
         EXPECT_NEAR(piece->transform().position().y, hang.y, 0.05f) << "no jump at the release";
-        EXPECT_NEAR(field->Catcher()->transform.position().x, hang.x, 1e-3f) << "the catcher stays with it";
+        EXPECT_NEAR(field->Catcher()->transform.position().x, piece->transform().position().x, 1e-3f)
+            << "the catcher stays with it";
         float y = piece->transform().position().y;
         for (int f = 0; f < 10; ++f) {
             HeadlessGame::Frames(1);

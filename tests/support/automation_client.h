@@ -94,7 +94,7 @@ public:
     // takes taps; returns the round's score, or -1 when it never ended.
     long PlayOneRound() {
         if (Active("MenuDisplayMng")) StartRound();
-        for (int drop = 0; drop < 400; ++drop) {
+        for (int drop = 0; drop < 3000; ++drop) {
             Touch("down", 540, 1500);
             Frames(1);
             Touch("up", 540, 1500);
@@ -111,7 +111,7 @@ public:
     bool PlayUntilTheResultOpens() {
         if (Active("MenuDisplayMng")) StartRound();
         ForgetLog();
-        for (int drop = 0; drop < 400; ++drop) {
+        for (int drop = 0; drop < 3000; ++drop) {
             Touch("down", 540, 1500);
             Frames(1);
             Touch("up", 540, 1500);
