@@ -10,6 +10,7 @@
 #include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "gameplay/stage_layout.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
 #include "platform/scene/random.h"
@@ -50,9 +51,11 @@ void AbstractFruits::OnFirstFrame() {
         renderer->sortingOrder = 4;
         spriteWidthHalf = renderer->bounds().extents.x;
     }
+    // The side walls' inner faces, which stand a little inside the screen's edges.
     if (Camera* camera = Camera::main()) {
-        screenLeftEdge = camera->ScreenToWorldPoint({0, 0, 0}).x;
-        screenRightEdge = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x;
+        StageLayout::Inside inside = StageLayout::InnerWalls(*camera);
+        screenLeftEdge = inside.left;
+        screenRightEdge = inside.right;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/save_mng.h"
+#include "gameplay/stage_layout.h"
 #include "menu/pause_dialog_mng.h"
 #include "platform/app/app.h"
 #include "platform/scene/random.h"
@@ -17,8 +18,11 @@ namespace {
 
 using StageControlsTest = StageTest;
 
+// World x of the wall's inner face at the screen's left (0) or right edge:
+// a strip of the wall stands inside the screen.
 float EdgeX(float screenX) {
-    return Camera::main()->ScreenToWorldPoint({screenX, 0, 0}).x;
+    float x = Camera::main()->ScreenToWorldPoint({screenX, 0, 0}).x;
+    return screenX > 0 ? x - StageLayout::SIDE_WALL_SHOWN : x + StageLayout::SIDE_WALL_SHOWN;
 }
 
 TEST_F(StageControlsTest, PieceFollowsTheFingerOneToOneAndStopsAtTheScreenEdges) {
