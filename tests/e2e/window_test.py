@@ -63,6 +63,7 @@ def close(a, b, tol=10):
 
 PAUSE = (0xF4, 0xA3, 0x40)  # the stage's pause button
 START = (0x5D, 0xBB, 0x63)  # the home screen's start button
+WALL = (0x7A, 0x4E, 0x2A)  # the container's side walls
 
 
 def start_button(shot, ox, oy):
@@ -213,6 +214,8 @@ def main():
         pw = round(LH * W / H)
         px = (LW - pw) // 2
 
+        wall_px = max(2, round(LH * 0.12 / 26.4))  # the walls' strip inside the play area
+
         def letterboxed():
             shot = Shot(env, os.path.join(work, "landscape.png"))
             # (below the banner band at the top, which is drawn over the play area only)
@@ -220,8 +223,11 @@ def main():
                 bar = shot.at(ox + 5, yy)
                 if bar == (0, 0, 0) or not close(bar, shot.at(ox + px - 3, yy), 6):
                     return None  # not redrawn yet, or a bar that is not one colour across
-                if not close(bar, shot.at(ox + px, yy), 30):
-                    return None  # the bar does not continue the play area's edge
+                if not close(bar, shot.at(ox + px + wall_px + 2, yy), 30):
+                    return None  # the bar does not continue the play area's backdrop
+                for side in (ox + px + 1, ox + px + pw - 2):
+                    if not close(shot.at(side, yy), WALL, 20):
+                        return None  # no wall at the play area's side
             return shot
 
         shot = wait_for("a letterboxed landscape window", letterboxed, 20, 0.5)
@@ -229,7 +235,10 @@ def main():
                   if close(shot.at(x, yy), PAUSE, 30)]
         if not orange or min(orange) < ox + px or max(orange) >= ox + px + pw:
             fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
-        print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
+        print("letterboxed: play area %d px wide at x %d in a %dx%d window, walls at both sides" % (pw, px, LW, LH))
+        if os.environ.get("ORCHARD_WINDOW_SHOT"):
+            subprocess.run(["convert", os.path.join(work, "landscape.png"), "-crop", "%dx%d+%d+%d" % (LW, LH, ox, oy),
+                            "+repage", os.environ["ORCHARD_WINDOW_SHOT"]], env=env, check=True)
 
         send_close(display, window)
         try:
