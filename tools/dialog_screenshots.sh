@@ -75,7 +75,7 @@ shoot_round() {
   ask '{"cmd":"frames","n":5}'
   ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/help_$lang.png\"}"
   ask '{"cmd":"click","name":"closeCustomButton"}'
-  ask '{"cmd":"key","key":"escape"}'
+  ask '{"cmd":"key","key":"back"}'
   ask '{"cmd":"frames","n":5}'
   ask "{\"cmd\":\"screenshot\",\"file\":\"$shots/confirm_$lang.png\"}"
   ask '{"cmd":"click","name":"cancelCustomButton"}'

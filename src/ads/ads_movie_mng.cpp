@@ -24,12 +24,17 @@ void AdsMovieMng::OnCreate() {
     RegisterInstance(this);
 }
 
+bool AdsMovieMng::InterstitialDue() const {
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (!data || !AdNetworkMng::Instance.get()) return false;
+    double elapsed = SecondsSince(data->AdsInfo_().lastInterstitialTime);
+    return data->ClearStageNum() > 1 && elapsed >= ADS_INTERSTITIAL_INTERVAL_TIME;
+}
+
 bool AdsMovieMng::ShowInterstitialAd() {
+    if (!InterstitialDue()) return false;
     CommonDataMng* data = CommonDataMng::Instance.get();
     AdNetworkMng* network = AdNetworkMng::Instance.get();
-    if (!data || !network) return false;
-    double elapsed = SecondsSince(data->AdsInfo_().lastInterstitialTime);
-    if (data->ClearStageNum() <= 1 || elapsed < ADS_INTERSTITIAL_INTERVAL_TIME) return false;
 
     AdsInfo info = data->AdsInfo_();
     info.lastInterstitialTime = DateTime::Now();

@@ -36,6 +36,8 @@ public:
     // True: an interstitial was asked for and the sounds stopped (wait for
     // AdNetworkMng::InterstitialAction). False: nothing happened.
     bool ShowInterstitialAd();
+    // Whether ShowInterstitialAd would show one now (rounds and time since the last).
+    bool InterstitialDue() const;
     // True when a banner shows or has been asked for; false during the pause
     // after a banner click. The size is not used.
     bool ShowAdaptiveBannerAd(AdPosition position, OptionalAdSize size = std::nullopt);

@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "ui/back_key_mng.h"
 #include "ui/background_template.h"
+#include "ui/desktop_key_mng.h"
 #include "ui/canvas_mng.h"
 #include "ui/dialog_mng.h"
 #include "ui/display_mng.h"
@@ -76,6 +77,7 @@ UiScene BuildUiScene(const UiSceneConfig& config) {
     dialogs->defectReportDialogTemplate = MakeDefectReportDialogTemplate();
 
     ui.managers->AddComponent<BackKeyMng>();
+    ui.managers->AddComponent<DesktopKeyMng>();
 
     if (config.aspectCamera) {
         auto* keeper = config.aspectCamera->gameObject().AddComponent<AspectKeeper>();

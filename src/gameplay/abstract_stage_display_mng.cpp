@@ -7,6 +7,7 @@
 #include "audio/se_manager.h"
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
+#include "gameplay/stage_layout.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 #include "platform/scene/random.h"
@@ -53,15 +54,15 @@ void AbstractStageDisplayMng::CreateNextFruits() {
     if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_SPAWN_BLOCK);
 }
 
-// A piece larger than the last one, brought in at the screen's edge, is moved
-// in so that all of it shows; the spawn point and the catcher go with it.
+// A piece larger than the last one, brought in at a wall, is moved in so
+// that all of it shows; the spawn point and the catcher go with it.
 void AbstractStageDisplayMng::KeepOnScreen(GameObject* piece, GameObject* spawn, GameObject* catcher) {
     const SpriteRenderer* renderer = piece->GetComponent<SpriteRenderer>();
     Camera* camera = Camera::main();
     if (!renderer || !camera) return;
     float half = renderer->bounds().extents.x;
-    float left = camera->ScreenToWorldPoint({0, 0, 0}).x + half;
-    float right = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x - half;
+    StageLayout::Inside inside = StageLayout::InnerWalls(*camera);
+    float left = inside.left + half, right = inside.right - half;
     Vector3 p = piece->transform.position();
     float x = left > right ? (left + right) / 2 : std::clamp(p.x, left, right);
     if (x == p.x) return;

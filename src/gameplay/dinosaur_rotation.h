@@ -8,9 +8,20 @@ class Fruits;
 
 class DinosaurRotation : public Component, public PointerDownHandler, public PointerUpHandler {
 public:
+    // A press this soon (real seconds) after the touch area appeared, and
+    // this near (a share of the screen's width) where the pointer was then,
+    // is the second half of the double click that started the round: it
+    // belongs to the button, not the play field.
+    static constexpr float DOUBLE_CLICK_TIME = 0.5f;
+    static constexpr float DOUBLE_CLICK_REACH = 0.05f;
+
+    void OnCreate() override;
     void OnPointerDown(const PointerEventData&) override;
+    // A canceled press (the focus went) lets the piece hang where it is.
     void OnPointerUp(const PointerEventData&) override;
 
 private:
-    Ref<Fruits> _pressedPiece;  // the piece this press grabbed
+    Ref<Fruits> _pressedPiece;   // the piece this press grabbed
+    double _createdAt = 0;       // real time
+    Vector2 _pointerAtCreation;  // screen pixels
 };

@@ -10,8 +10,10 @@
 #include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "gameplay/stage_layout.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
+#include "platform/scene/random.h"
 #include "platform/services/vibration_mng.h"
 #include "platform/tween/tween.h"
 
@@ -49,9 +51,11 @@ void AbstractFruits::OnFirstFrame() {
         renderer->sortingOrder = 4;
         spriteWidthHalf = renderer->bounds().extents.x;
     }
+    // The side walls' inner faces, which stand a little inside the screen's edges.
     if (Camera* camera = Camera::main()) {
-        screenLeftEdge = camera->ScreenToWorldPoint({0, 0, 0}).x;
-        screenRightEdge = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x;
+        StageLayout::Inside inside = StageLayout::InnerWalls(*camera);
+        screenLeftEdge = inside.left;
+        screenRightEdge = inside.right;
     }
 }
 
@@ -64,7 +68,12 @@ void Fruits::OnCreate() {
 }
 
 void Fruits::Update() {
-    if (_isTapping && !isReleaseTouch) TouchFeed();
+    if (_isTapping && !isReleaseTouch) {
+        if (Input::touchCount() > 0 && Input::GetTouch(0).mouse)
+            PointerFollowFeed();
+        else
+            TouchFeed();
+    }
     // The speed before this frame's step, read when its contacts arrive.
     if (Rigidbody2D* body = _rigidbody2D.get(); body && isReleaseTouch)
         _fallSpeed = body->velocity().Magnitude();
@@ -117,10 +126,40 @@ void Fruits::MoveSideways(float dx) {
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field || isReleaseTouch) return;
     Vector3 current = transform().position();
-    float x = std::max(screenLeftEdge + spriteWidthHalf,
-                       std::min(current.x + dx, screenRightEdge - spriteWidthHalf));
+    float x = WithinEdges(current.x + dx);
     if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
     field->MoveCatcher({x, current.y, 0});
+}
+
+// Put there at once, not moved towards: a click's release in the next frame
+// drops the piece where the pointer is. Hanging, it touches nothing on the way.
+void Fruits::PointerFollowFeed() {
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    Object2DMng* field = Object2DMng::Instance.get();
+    if (!coords || !field || isReleaseTouch || Input::touchCount() == 0) return;
+    Touch touch = Input::GetTouch(0);
+    Vector2 w = coords->ScreenToWorldPoint(touch.position);
+    Vector3 at = transform().position();
+    at.x = WithinEdges(w.x);
+    transform().SetPosition(at);
+    field->MoveCatcher(at);
+    // A finger's drag after this one starts from here.
+    _preMousePosition = touch.position;
+    prePosition = {w.x, w.y, 0};
+}
+
+// Dropped exactly on top of one another, circles would stand as a column;
+// real fruit rolls off. The game's seeded random source gives the nudge, so
+// a round still repeats from its seed and its inputs.
+void Fruits::Nudge() {
+    if (screenRightEdge <= screenLeftEdge) return;  // before its first frame: no size or edges yet
+    Vector3 at = transform().position();
+    at.x = WithinEdges(at.x + Random::Range(-1.0f, 1.0f) * DROP_NUDGE * spriteWidthHalf);
+    transform().SetPosition(at);
+}
+
+float Fruits::WithinEdges(float x) const {
+    return std::max(screenLeftEdge + spriteWidthHalf, std::min(x, screenRightEdge - spriteWidthHalf));
 }
 
 void Fruits::TapEndProc() {
@@ -148,6 +187,7 @@ void Fruits::TapEndProc() {
         // The piece falls from where it hangs now: a drag move not yet reached
         // is dropped, and the catcher stays with the piece.
         body->CancelMovePosition();
+        if (!_isEvolution) Nudge();
         if (!_isEvolution) field->MoveCatcher(transform().position());
         body->SetGravityScale(field->blockGravityScale);
         body->SetConstraints(None);

@@ -12,6 +12,9 @@ public:
     // A merge into this kind or a larger one vibrates for this long (ms).
     static constexpr Consts::FruitsType MERGE_VIBRATION_KIND = Consts::FruitsType::Melon;
     static constexpr int64_t MERGE_VIBRATION_MS = 40;
+    // At most this share of its half width, either way, a dropped piece is
+    // nudged sideways as it is let go: under a pixel for the smallest kinds.
+    static constexpr float DROP_NUDGE = 0.02f;
 
     // Template values.
     Consts::FruitsType fruitsType = Consts::FruitsType::Cherry;
@@ -37,8 +40,12 @@ public:
     // Moves the hanging piece and the catcher sideways by dx world units,
     // within the same screen edges as a drag (keys and game controllers).
     void MoveSideways(float dx);
-    // Feeds the mouse every frame of a drag; the touch feed is the one wired.
+    // Feeds the mouse every frame of a drag, as a drag step.
     void MouseFeed();
+    // A desktop mouse held down: the piece goes under the pointer's x, within
+    // the same edges, from the press on (players click where they want it).
+    // Fingers keep the touch feed's relative drag.
+    void PointerFollowFeed();
     // Releases the piece: it falls from rest where it hangs.
     void TapEndProc();
 
@@ -54,6 +61,8 @@ public:
     float FallSpeed() const { return _fallSpeed; }
 
 private:
+    float WithinEdges(float x) const;  // the piece's x kept inside the screen edges
+    void Nudge();                      // a released piece's tiny sideways offset
     void PlayLanding();
     void ShowMerge(GameObject* other, Consts::FruitsType produced, int32_t points);
 

@@ -7,27 +7,13 @@
 #include "platform/ui/ui.h"
 #include "ui/custom_button.h"
 
-namespace {
-
-// A touch at the object's centre would reach it (no dialog or overlay on top).
-bool Reachable(GameObject* o) {
-    if (!o || !o->activeInHierarchy()) return false;
-    auto* rt = o->GetComponent<RectTransform>();
-    if (!rt) return false;
-    for (GameObject* hit = EventSystem::RaycastTop(rt->ScreenCenter()); hit; hit = hit->parent())
-        if (hit == o) return true;
-    return false;
-}
-
-}  // namespace
-
 void PieceKeyControl::Update() {
     StageDisplayMng* stage = StageDisplayMng::Instance.get();
     if (!stage) return;
     const PointerEventData tap{};
 
     if (CustomButton* rotate = stage->buttonRotation.get()) {
-        if (Input::GetButtonDown(GameButton::Rotate) && Reachable(&rotate->gameObject())) {
+        if (Input::GetButtonDown(GameButton::Rotate) && EventSystem::Reaches(&rotate->gameObject())) {
             rotate->OnPointerDown(tap);
             _rotateHeld = true;
         }
@@ -37,16 +23,14 @@ void PieceKeyControl::Update() {
         }
     }
     if (CustomButton* change = stage->buttonChangeFruits.get();
-        change && Input::GetButtonDown(GameButton::Change) && Reachable(&change->gameObject())) {
-        change->OnPointerDown(tap);
-        change->OnPointerUp(tap);
-        change->OnPointerClick(tap);
-    }
+        change && Input::GetButtonDown(GameButton::Change))
+        change->PressByKey();
 
     GameObject* current = stage->CurrentFruits();
     Fruits* piece = current ? current->GetComponent<Fruits>() : nullptr;
     // A mouse or finger on the piece has it; keys wait for it to let go.
-    if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !Reachable(touchArea.get())) return;
+    if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !EventSystem::Reaches(touchArea.get()))
+        return;
     int direction = int(Input::GetButton(GameButton::Right)) - int(Input::GetButton(GameButton::Left));
     if (direction != 0) piece->MoveSideways(float(direction) * MOVE_SPEED * Time::deltaTime());
     if (Input::GetButtonDown(GameButton::Drop)) piece->TapEndProc();

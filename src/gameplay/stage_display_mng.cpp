@@ -12,6 +12,7 @@
 #include "core/player_identity.h"
 #include "core/save_mng.h"
 #include "gameplay/fruits.h"
+#include "gameplay/fruits_catalog.h"
 #include "gameplay/object_2d_mng.h"
 #include "menu/menu_display_mng.h"
 #include "online/check_utility.h"
@@ -112,6 +113,11 @@ void StageDisplayMng::OnFirstFrame() {
             _catcherTween = Tweens::ScaleX(catcher, catcher->transform.localScale().x * 1.05f, 0.5f)
                                 .SetLoops(-1, LoopType::Yoyo);
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->SetIsFalidLoadBanner(false);
+    if (Image* avatar = imageAvatar.get()) {
+        const MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
+        avatar->gameObject().SetActive(menu != nullptr);
+        if (menu) avatar->sprite = Sprite::Load(FruitsCatalog::ArtPath(menu->SelectedAvatar()), {64, 64});
+    }
     if (GameObject* hint = firstRoundHint.get())
         hint->SetActive(!SaveMng::Load(Consts::SAVE_FIRST_DROP_DONE, false));
     StartTask(BannerTask());
@@ -296,6 +302,7 @@ void StageDisplayMng::HighlightEndingPiece() {
     // A red ring behind the piece that beats while the dialog opens over it;
     // a child, so it goes with the piece when the field resets.
     GameObject* ring = Scene::Get().CreateObject(ENDING_HIGHLIGHT, piece);
+    _endingHighlight = Ref<GameObject>(ring);
     auto* r = ring->AddComponent<SpriteRenderer>();
     r->sprite = Sprite::Load("sprites/stage/halo.svg", {1.5f, 1.5f});
     r->color = Color::Hex(0xFF3030);

@@ -17,6 +17,7 @@ public:
     Ref<GameObject> gameOverLine;  // world y: the game-over height and the top of the play region
     Ref<Text> textScore;
     Ref<Text> textBestScore;
+    Ref<Image> imageAvatar;  // the avatar the player chose on the home screen
     Ref<GameObject> rankRoot;  // the pill with today's rank, shown once the server tells it
     Ref<Text> textRank;
     Ref<GameObject> lifeRoot;  // markers of the extra change-piece uses
@@ -47,6 +48,8 @@ public:
     void GoToGameClearDialog();
     // The scene object name of the ring on the piece that ended the round.
     static constexpr const char* ENDING_HIGHLIGHT = "EndingHighlight";
+    // That ring once the round has ended (null before, or once the field is reset).
+    GameObject* EndingHighlight() const { return _endingHighlight.get(); }
     // True while a settled piece reaches within a piece's height of the
     // game-over line: the line then glows and pulses.
     bool IsDanger() const { return _danger; }
@@ -80,6 +83,7 @@ private:
     uint32_t _bestBeforeRound = 0;
     float _lastDinosaurMaxY = 0;
     Tween _catcherTween;
+    Ref<GameObject> _endingHighlight;
     float _aimLineReach = 0;
     bool _danger = false;
     bool _lineColorTaken = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/render/render.h"
+
 namespace StageLayout {
 
 View ComputeView(int w, int h, Rect safeArea) {
@@ -19,6 +21,12 @@ View ComputeView(int w, int h, Rect safeArea) {
     v.bottomY = cameraY - v.orthographicSize;
     v.safeBottomY = v.bottomY + (safeArea.height > 0 ? safeArea.y : 0) / pixelsPerUnit;
     return v;
+}
+
+Inside InnerWalls(const Camera& camera) {
+    float left = camera.ScreenToWorldPoint({0, 0, 0}).x;
+    float right = camera.ScreenToWorldPoint({float(Screen::width()), 0, 0}).x;
+    return {left + SIDE_WALL_SHOWN, right - SIDE_WALL_SHOWN};
 }
 
 }  // namespace StageLayout

@@ -6,6 +6,8 @@
 
 #include "platform/scene/math.h"
 
+class Camera;
+
 namespace StageLayout {
 
 constexpr float REFERENCE_WIDTH_PX = 1080, REFERENCE_HEIGHT_PX = 2640;
@@ -20,6 +22,9 @@ constexpr float SPAWN_Y = 5.9f;  // high enough that the largest drawn kind and 
 constexpr float GAME_OVER_LINE_Y = 4.2f;
 constexpr float FLOOR_HEIGHT = 1.2f;  // half of it rises above the bottom of the safe area
 constexpr float SIDE_WALL_WIDTH = 1.0f, SIDE_WALL_HEIGHT = 60.0f;
+// How much of each side wall stands inside the screen, so the container shows
+// in every window shape and a piece against a wall is never cut by the screen's edge.
+constexpr float SIDE_WALL_SHOWN = 0.12f;
 constexpr float SENSOR_DEPTH = 4.0f;  // below the screen's bottom edge
 
 // The play region of the reference screen: the width times the height from
@@ -36,5 +41,12 @@ struct View {
     float safeBottomY;  // world y of the safe area's bottom
 };
 View ComputeView(int w, int h, Rect safeArea);
+
+// World x of the side walls' inner faces on `camera`'s screen: the room the
+// pieces have, SIDE_WALL_SHOWN inside the screen's edges.
+struct Inside {
+    float left, right;
+};
+Inside InnerWalls(const Camera& camera);
 
 }  // namespace StageLayout

@@ -97,6 +97,9 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
     Text* best = Number(panel->gameObject(), "textBestScore", {0, 1}, {0, 1}, {112, -146}, {230, 76}, 58,
                         TextAnchor::MiddleLeft);
     best->text = "0";
+    // The player's chosen avatar, set by the stage when the round starts.
+    Image* avatar = Picture(panel->gameObject(), "imageAvatar", "sprites/fruits/cherry.svg", {0, 1},
+                            {312, -182}, {64, 64});
 
     // Today's rank: hidden until the ranking server has told it.
     RectTransform* rank = Node(root, "rankRoot", topLeft, {0, 1}, {36, -BANNER_BAND - 262}, {190, 84});
@@ -171,6 +174,7 @@ void BuildStage(GameObject& root, const Ref<GameObject>& gameOverLine) {
     stage->gameOverLine = gameOverLine;
     stage->textScore = score;
     stage->textBestScore = best;
+    stage->imageAvatar = avatar;
     stage->rankRoot = &rank->gameObject();
     stage->textRank = rankText;
     stage->lifeRoot = &lives->gameObject();

@@ -28,6 +28,16 @@ void UnlockRules::Check(UnLockInfo& info, uint32_t score) {
         info.dinosaurUnlockDic.Set(Consts::FruitsType::Peach, true);
 }
 
+// The same rules as Check, read the other way. (The login count unlocks only
+// Peach, which its score and round rules name first.)
+UnlockRules::Condition UnlockRules::HowToUnlock(Consts::FruitsType kind) {
+    for (const auto& t : SCORE_THRESHOLDS)
+        if (t.kind == kind) return {Condition::By::Score, t.score};
+    if (kind == Consts::FruitsType::Strawberry) return {Condition::By::Rounds, STRAWBERRY_CHALLENGE_CNT};
+    if (kind == Consts::FruitsType::Peach) return {Condition::By::Rounds, PEACH_CHALLENGE_CNT};
+    return {};
+}
+
 void UnlockRules::CountLogin(UnLockInfo& info, DateTime now) {
     int64_t days = (now.Date().ticks - info.lastLoginDate.Date().ticks) / DateTime::TICKS_PER_DAY;
     if (days == 0)

@@ -33,6 +33,15 @@ public:
     // Applies the score thresholds for `score`, then the round and login counts.
     static void Check(UnLockInfo& info, uint32_t score);
 
+    // What unlocks a kind, as the player is told it on a tap of its locked
+    // avatar: the first rule that sets it (by score, then by rounds played).
+    // None for a kind that no rule unlocks.
+    struct Condition {
+        enum class By { None, Score, Rounds } by = By::None;
+        uint32_t value = 0;  // the score of one round, or the rounds finished
+    };
+    static Condition HowToUnlock(Consts::FruitsType kind);
+
     // Counts a start-up at local time `now`: on the same calendar day as the
     // last login the count stays, on the next day it grows by one, after any
     // other gap (or a clock set back before the last login) it starts again

@@ -1,6 +1,7 @@
 #include "gameplay/wall.h"
 
 #include "core/number_format.h"
+#include "gameplay/stage_layout.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 
@@ -12,9 +13,9 @@ void Wall::OnFirstFrame() {
     Vector3 p = transform().position();
     const std::string& name = gameObject().name;
     if (name == "Wall_Left") {
-        p.x = camera->ScreenToWorldPoint({0, 0, 0}).x - h;
+        p.x = StageLayout::InnerWalls(*camera).left - h;
     } else if (name == "Wall_Right") {
-        p.x = camera->ScreenToWorldPoint({float(Screen::width()), 0, 0}).x + h;
+        p.x = StageLayout::InnerWalls(*camera).right + h;
     } else if (name == "Wall_Bottom") {
         Rect safe = Screen::safeArea();
         p.y = camera->ScreenToWorldPoint({safe.x, safe.y, 0}).y;

@@ -1,7 +1,7 @@
 #pragma once
-// A wall of the container, placed once from the screen: the side walls just
-// outside the visible edges ("Wall_Left", "Wall_Right"), the floor on the
-// bottom of the safe area ("Wall_Bottom").
+// A wall of the container, placed once from the screen: the side walls at
+// the visible edges, a thin strip of each inside the screen ("Wall_Left",
+// "Wall_Right"), the floor on the bottom of the safe area ("Wall_Bottom").
 
 #include "platform/scene/scene.h"
 

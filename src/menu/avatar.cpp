@@ -47,7 +47,10 @@ void Avatar::SetSprite() {
             image->color = Color::White();
         }
     } else {
-        if (button) button->onPointerClickCallback = [] {};
+        if (button)
+            button->onPointerClickCallback = [self = Ref<Avatar>(this)] {
+                if (Avatar* a = self.get(); a && a->onClickLockedCallback) a->onClickLockedCallback(*a);
+            };
         if (image) image->color = LOCKED_TINT;
     }
     if (GameObject* lock = lockMark.get()) lock->SetActive(!unlocked);

@@ -1,7 +1,7 @@
 #pragma once
 // One avatar slot on the home screen: a piece kind shown locked (greyed, with
-// a lock, no reaction to taps) or unlocked (in colour), and selected (a bright
-// outline) or not.
+// a lock; a tap asks what unlocks it) or unlocked (in colour), and selected
+// (a bright outline) or not.
 
 #include <functional>
 
@@ -20,6 +20,8 @@ public:
     Ref<GameObject> lockMark;  // shown while the kind is locked
     // Runs when the player taps the slot of an unlocked kind.
     std::function<void(Avatar&)> onClickUnlockCallback;
+    // Runs when the player taps the slot of a locked kind.
+    std::function<void(Avatar&)> onClickLockedCallback;
 
     // Takes the slot's outline (the Image on its own object), its picture
     // (the Image on the child "image") and its button: add it after them.

@@ -12,6 +12,7 @@ public:
     Ref<CanvasGroup> canvasGroup;
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
     void Event(DialogResult) {}
 
 protected:

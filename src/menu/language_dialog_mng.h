@@ -32,6 +32,7 @@ public:
     std::array<LanguageButton, 20> Buttons();
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
     void Event(DialogResult) {}
 
 protected:

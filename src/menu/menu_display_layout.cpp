@@ -64,6 +64,15 @@ void BuildAvatars(GameObject& parent, MenuDisplayMng& menu) {
         avatar->lockMark = Ref<GameObject>(&lockRt->gameObject());
         menu.avatars.push_back(Ref<Avatar>(avatar));
     }
+    // Between the second row of slots and the panel's bottom edge.
+    Text* hint = UiBuild::Rect(panel->gameObject(), "textUnlockHint", {W - 60, 44}, {0, -H / 2 + 27})
+                     ->gameObject()
+                     .AddComponent<Text>();
+    hint->fontSize = 32;
+    hint->bold = true;
+    hint->color = INK;
+    hint->gameObject().SetActive(false);
+    menu.textUnlockHint = Ref<Text>(hint);
 }
 
 }  // namespace

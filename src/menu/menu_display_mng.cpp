@@ -10,6 +10,7 @@
 #include "core/save_mng.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_display_mng.h"
+#include "gameplay/unlock_rules_logic.h"
 #include "menu/data_loader.h"
 #include "menu/localize_mng.h"
 #include "menu/message2_dialog_mng.h"
@@ -17,6 +18,8 @@
 #include "online/request_data_mng.h"
 #include "platform/scene/log.h"
 #include "platform/services/system_locale.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/localization.h"
 #include "ui/canvas_mng.h"
 #include "ui/dialog_mng.h"
 
@@ -26,12 +29,13 @@ namespace {
 constexpr std::string_view LOCALIZE_KEY_CONFIRM_DELETE_DATA = "ConfirmDeleteData";
 
 // Opens a two-button question whose OK runs `ok` once (with the dialog's object).
-void Confirm(std::string_view key, std::function<void(GameObject*)> ok) {
+void Confirm(std::string_view key, std::function<void(GameObject*)> ok, bool destructive = false) {
     DialogMng* dialogs = DialogMng::Instance.get();
     if (!dialogs) return;
     GameObject* go = dialogs->GoTo(Consts::DialogType::Message2, std::string(key));
     auto* dialog = go ? go->GetComponent<Message2DialogMng>() : nullptr;
     if (!dialog) return;
+    if (destructive) dialog->MarkDestructive();
     dialog->onClickOkCallback = [ref = Ref<GameObject>(go), ok = std::move(ok)] {
         if (GameObject* g = ref.get()) ok(g);
     };
@@ -205,10 +209,13 @@ void MenuDisplayMng::OnClickRanking() {
 
 // One stray tap must not wipe every record: the player confirms first.
 void MenuDisplayMng::OnClickDelete() {
-    Confirm(LOCALIZE_KEY_CONFIRM_DELETE_DATA, [self = Ref<MenuDisplayMng>(this)](GameObject* go) {
-        if (auto* dialog = go->GetComponent<AbstractDialog>()) dialog->OnCloseNoAnimation();
-        if (MenuDisplayMng* m = self.get()) m->OnClickDateDelete();
-    });
+    Confirm(
+        LOCALIZE_KEY_CONFIRM_DELETE_DATA,
+        [self = Ref<MenuDisplayMng>(this)](GameObject* go) {
+            if (auto* dialog = go->GetComponent<AbstractDialog>()) dialog->OnCloseNoAnimation();
+            if (MenuDisplayMng* m = self.get()) m->OnClickDateDelete();
+        },
+        true);
 }
 
 void MenuDisplayMng::OnClickDateDelete() {
@@ -265,9 +272,36 @@ void MenuDisplayMng::InitAvatars() {
         avatar->onClickUnlockCallback = [self = Ref<MenuDisplayMng>(this)](Avatar& a) {
             if (MenuDisplayMng* m = self.get()) m->OnClickUnlockAvatar(a);
         };
+        avatar->onClickLockedCallback = [self = Ref<MenuDisplayMng>(this)](Avatar& a) {
+            if (MenuDisplayMng* m = self.get()) m->OnClickLockedAvatar(a);
+        };
         avatar->Init();
         if (avatar->dinosaurType != selected) avatar->ReverseSelectedState();
     }
+}
+
+// A short line under the avatars, from the unlock rules, that fades after a moment.
+void MenuDisplayMng::OnClickLockedAvatar(const Avatar& avatar) {
+    Text* hint = textUnlockHint.get();
+    if (!hint) return;
+    UnlockRules::Condition how = UnlockRules::HowToUnlock(avatar.dinosaurType);
+    std::string_view key = how.by == UnlockRules::Condition::By::Score    ? "UnlockByScore"
+                           : how.by == UnlockRules::Condition::By::Rounds ? "UnlockByRounds"
+                                                                          : "";
+    if (key.empty()) {
+        hint->gameObject().SetActive(false);
+        return;
+    }
+    std::string text = Localization::GetString(Localization::DEFAULT_TABLE, key);
+    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(how.value));
+    hint->text = text;
+    hint->color.a = 1;
+    hint->gameObject().SetActive(true);
+    _hintTween.Kill();
+    Ref<Text> ref(hint);
+    _hintTween = Tweens::Fade(hint, 0, 0.4f).SetDelay(UNLOCK_HINT_TIME).SetUnscaled().OnComplete([ref] {
+        if (Text* t = ref.get()) t->gameObject().SetActive(false);
+    });
 }
 
 void MenuDisplayMng::OnClickUnlockAvatar(Avatar& chosen) {

@@ -34,6 +34,9 @@ public:
     TemplateRef mainThreadDispatcher;  // brings the ad network's events onto the main loop
     Ref<ScreenRenderChecker> screenRenderChecker;
     std::vector<Ref<Avatar>> avatars;  // one slot per piece kind
+    Ref<Text> textUnlockHint;          // what unlocks a locked avatar, shown a moment after its tap
+
+    static constexpr float UNLOCK_HINT_TIME = 2.5f;  // seconds the hint stays, then fades
 
     bool isInit = true;  // the one-time start-up has not run yet
 
@@ -73,8 +76,10 @@ private:
     // Every slot in its locked or unlocked look; only the selected one outlined.
     void InitAvatars();
     void OnClickUnlockAvatar(Avatar& avatar);
+    void OnClickLockedAvatar(const Avatar& avatar);
     void HookUp(CustomButton* button, void (MenuDisplayMng::*handler)());
 
     Tween _titleTween;
     Tween _startTween;
+    Tween _hintTween;
 };

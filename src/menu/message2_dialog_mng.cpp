@@ -1,6 +1,7 @@
 #include "menu/message2_dialog_mng.h"
 
 #include "platform/scene/time.h"
+#include "ui/ui_builder.h"
 
 void Message2DialogMng::InitDialog() {
     FixDialog = [this](DialogResult r) { Event(r); };
@@ -28,4 +29,9 @@ void Message2DialogMng::OnClickCloseButton() {
     else
         OnCloseNoAnimation();
     if (onClickCancelCallback) onClickCancelCallback();
+}
+
+void Message2DialogMng::MarkDestructive() {
+    _destructive = true;
+    if (CustomButton* ok = okCustomButton.get()) ok->SetBaseColor(UiTheme::RED);
 }

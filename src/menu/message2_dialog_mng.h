@@ -22,6 +22,11 @@ public:
     std::function<void()> onClickOkCallback;
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return cancelCustomButton.get(); }
+    // A destructive question's OK is never a key's to press: one Return must not delete anything.
+    CustomButton* MainButton() override { return _destructive ? nullptr : okCustomButton.get(); }
+    // OK undoes something for good (deleting data): it takes the red button style.
+    void MarkDestructive();
     bool SetDialogParam(const std::any& param) override { return TakeMessageKey(param, stringKey); }
     void SetParameter(const std::string& param) { stringKey = param; }
     void Event(DialogResult) {}
@@ -32,4 +37,5 @@ protected:
 
 private:
     void ShowMessage();
+    bool _destructive = false;
 };

@@ -25,6 +25,8 @@ public:
     std::function<void()> onClickCallback;  // after the close has started
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
+    CustomButton* MainButton() override { return okCustomButton.get(); }
     bool SetDialogParam(const std::any& param) override { return TakeMessageKey(param, stringKey); }
     void SetParameter(const std::string& param) { stringKey = param; }
     void Event(DialogResult) {}

@@ -14,6 +14,8 @@ public:
     Ref<CustomButton> helpCustomButton;
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return continueCustomButton.get(); }
+    CustomButton* MainButton() override { return continueCustomButton.get(); }
     void Event(DialogResult) {}
 
     void OnClickQuitButton();

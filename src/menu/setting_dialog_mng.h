@@ -28,6 +28,7 @@ public:
     // Takes the panel on the same object: add it after the CommonSetting.
     void OnCreate() override;
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
     void SaveData();
     void Event(DialogResult) {}
 

@@ -149,8 +149,10 @@ TemplateRef MakeLanguageDialogTemplate() {
                 auto* font = t->AddComponent<LocalizedFontEvent>();
                 font->fixedLocale = code;
                 font->Apply();
+                // Room on the left for the tick, so it never covers the name's start.
+                t->GetComponent<RectTransform>()->Stretch(84, 8, 20, 8);
             }
-            RectTransform* check = UiBuild::Rect(o, LanguageDialogMng::CHECK_MARK_NAME, {76, 76}, {-155, 0});
+            RectTransform* check = UiBuild::Rect(o, LanguageDialogMng::CHECK_MARK_NAME, {64, 64}, {-156, 0});
             auto* mark = check->gameObject().AddComponent<Image>();
             mark->sprite = Sprite::Load("sprites/ui/check.svg");
             mark->raycastTarget = false;

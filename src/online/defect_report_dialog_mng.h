@@ -26,6 +26,7 @@ public:
     std::function<void()> onClickCallback;  // after a cancel, when set
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
     void OnFirstFrame() override;
     void OnClickCancelButton();
     void OnInputValueChangedText(const std::string& newValue);

@@ -13,9 +13,13 @@
 #include "menu/menu_display_mng.h"
 #include "online/check_utility.h"
 #include "online/request_data_mng.h"
+#include "platform/render/render.h"
 #include "platform/scene/log.h"
+#include "platform/scene/time.h"
 #include "platform/tween/tween.h"
 #include "ui/display_mng.h"
+#include "ui/input_guard.h"
+#include "ui/ui_builder.h"
 
 namespace {
 void DestroyBanner() {
@@ -39,10 +43,10 @@ void GameEndDialogMng::InitDialog() {
     if (AdNetworkMng* network = AdNetworkMng::Instance.get())
         network->InterstitialAction = InterstitialActionCallBack;
     AdsMovieMng* ads = AdsMovieMng::Instance.get();
-    if (!ads || !ads->ShowInterstitialAd()) {
-        if (ads) ads->ShowAdaptiveBannerAd(AdPosition::Top);
-        if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
-    }
+    if (ads && ads->InterstitialDue())
+        StartTask(ShowInterstitialWhenSeen());
+    else
+        ShowBannerAndSound();
 
     StartTask(GetTodayRank());
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ParticleGameClear();
@@ -57,12 +61,32 @@ void GameEndDialogMng::InitDialog() {
     ShowNewBest();
 }
 
+void GameEndDialogMng::ShowBannerAndSound() {
+    if (AdsMovieMng* ads = AdsMovieMng::Instance.get()) ads->ShowAdaptiveBannerAd(AdPosition::Top);
+    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_CLEAR);
+}
+
+// The result is read first; a way out taken before then shows no interstitial.
+Task GameEndDialogMng::ShowInterstitialWhenSeen() {
+    double due = Time::realtimeSinceStartup() + INTERSTITIAL_DELAY;
+    while (Time::realtimeSinceStartup() < due) co_await NextFrame();
+    AdsMovieMng* ads = AdsMovieMng::Instance.get();
+    if (!ads || !ads->ShowInterstitialAd()) ShowBannerAndSound();
+}
+
 void GameEndDialogMng::Open() {
+    // Over the dialog and its overlay, whose own tap would only click.
+    GameObject* overlay = gameObject().parent();
+    InputGuard::Cover(overlay ? *overlay : gameObject(), INPUT_GUARD_TIME);
     CanvasGroup* group = canvasGroup.get();
     if (!group) return;
     group->alpha = 0;
     group->gameObject().transform.SetLocalScale(Vector3::One() * OPEN_SCALE);
-    _openFade = Tweens::Fade(group, 1, OPEN_TIME).SetUnscaled();
+    RaiseEndingRing();
+    Ref<GameEndDialogMng> self(this);
+    _openFade = Tweens::Fade(group, 1, OPEN_TIME).SetUnscaled().OnComplete([self] {
+        if (GameEndDialogMng* d = self.get(); d && d->_ringAbove) ::Destroy(&d->_ringAbove->gameObject());
+    });
     _openScale = Tweens::ScaleTo(&group->gameObject(), 1, OPEN_TIME).SetEase(Ease::OutBack).SetUnscaled();
 }
 
@@ -70,6 +94,46 @@ void GameEndDialogMng::Open() {
 void GameEndDialogMng::EndOpening() {
     _openFade.Kill(true);
     _openScale.Kill(true);
+}
+
+// The ring on the piece that ended the round, drawn again above the dim
+// (and the fading panel) until the panel is opaque: the player sees why the
+// round ended.
+void GameEndDialogMng::RaiseEndingRing() {
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    GameObject* ring = stage ? stage->EndingHighlight() : nullptr;
+    const auto* drawn = ring ? ring->GetComponent<SpriteRenderer>() : nullptr;
+    if (!drawn) return;
+    auto* copy = UiBuild::Rect(gameObject(), ENDING_RING, {1, 1})->gameObject().AddComponent<Image>();
+    copy->sprite = drawn->sprite;
+    copy->color = drawn->color;
+    copy->raycastTarget = false;
+    _ringAbove = Ref<Image>(copy);
+    FollowEndingRing();
+}
+
+// The world ring beats and the camera may move: the copy keeps its place and size.
+void GameEndDialogMng::FollowEndingRing() {
+    Image* copy = _ringAbove.get();
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    GameObject* ring = stage ? stage->EndingHighlight() : nullptr;
+    const auto* drawn = ring ? ring->GetComponent<SpriteRenderer>() : nullptr;
+    Camera* camera = Camera::main();
+    if (!copy || !drawn || !camera) {
+        if (copy) copy->gameObject().SetActive(false);
+        return;
+    }
+    Bounds b = drawn->bounds();
+    Vector2 low = camera->WorldToScreenPoint(b.min()).xy(), high = camera->WorldToScreenPoint(b.max()).xy();
+    RectTransform* rt = copy->rectTransform();
+    float scale = copy->rootScale();
+    if (scale <= 0) return;
+    rt->sizeDelta = (high - low) / scale;
+    rt->SetScreenPosition((low + high) * 0.5f);
+}
+
+void GameEndDialogMng::LateUpdate() {
+    if (_ringAbove) FollowEndingRing();
 }
 
 // A round that beat the earlier best gets its own beat: the crown appears and
@@ -85,6 +149,11 @@ void GameEndDialogMng::ShowNewBest() {
                 .SetEase(Ease::InOutSine)
                 .SetLoops(4, LoopType::Yoyo)
                 .SetUnscaled();
+    }
+    // Said in words too, in the caption's place beside the crown.
+    if (Text* words = textNewBest.get()) {
+        words->gameObject().SetActive(true);
+        if (Text* caption = textCaptionBest.get()) caption->gameObject().SetActive(false);
     }
     if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_NEW_BEST);
 }

@@ -33,18 +33,31 @@ public:
     Ref<CustomButton> snsButton;
     Ref<ShareController> shareController;
     Ref<Image> newBestCrown;  // beside the best score, shown when this round beat it
+    Ref<Text> textCaptionBest;
+    Ref<Text> textNewBest;  // "New best!", shown instead of the caption beside the crown
 
     GameEndDialogParam param;
 
     static constexpr const char* NO_SCORE_TEXT = "-";
     // The panel fades and grows in on real time, so the piece that ended the
-    // round is seen for a moment before the panel covers it.
-    static constexpr float OPEN_TIME = 0.25f;
+    // round is seen (its ring drawn above the dim) before the panel covers it.
+    static constexpr float OPEN_TIME = 0.8f;
     static constexpr float OPEN_SCALE = 0.9f;
+    // Taps and keys do nothing this long after the dialog opens (real
+    // seconds): a tap meant for the last drop must not skip the results.
+    static constexpr float INPUT_GUARD_TIME = 0.6f;
+    // An interstitial waits until the result has been seen this long (real
+    // seconds); the new best's moment starts at the opening, so its first
+    // second is never covered either.
+    static constexpr float INTERSTITIAL_DELAY = 1.5f;
+    static constexpr const char* ENDING_RING = "endingRing";
 
     void SetParameter(const GameEndDialogParam& inputParam) { param = inputParam; }
     bool SetDialogParam(const std::any& p) override;
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
+    CustomButton* MainButton() override { return retryButton.get(); }
+    void LateUpdate() override;
 
     void OnClickRetryButton();
     void OnClickHomeButton();
@@ -64,7 +77,12 @@ private:
     void ShowNewBest();
     void Open();
     void EndOpening();
+    void RaiseEndingRing();
+    void FollowEndingRing();
+    Task ShowInterstitialWhenSeen();
+    void ShowBannerAndSound();
     Tween _openFade, _openScale;
+    Ref<Image> _ringAbove;  // the ending ring's copy above the dim, while the panel fades in
 
     // The interstitial closed: the music and the sound it held back.
     static void InterstitialActionCallBack();

@@ -70,6 +70,14 @@ TemplateRef MakeGameEndDialogTemplate() {
         Text* bestCaption = UiBuild::Label(best->gameObject(), "textCaptionBest", "GameEndBest", {400, 100},
                                            {-180, 0}, 50, INK);
         bestCaption->alignment = TextAnchor::MiddleLeft;
+        // Takes the caption's place when the round beat the best.
+        Text* newBest = UiBuild::Label(best->gameObject(), "textNewBest", "GameEndNewBest", {400, 100},
+                                       {-180, 0}, 50, ORANGE);
+        newBest->alignment = TextAnchor::MiddleLeft;
+        newBest->bold = true;
+        newBest->gameObject().SetActive(false);
+        dialog->textCaptionBest = Ref<Text>(bestCaption);
+        dialog->textNewBest = Ref<Text>(newBest);
         Text* bestValue = Value(best->gameObject(), "textPersonalRecordScore", {300, 100}, {230, 0}, 64);
         bestValue->alignment = TextAnchor::MiddleRight;
         dialog->textPersonalRecordScore = Ref<Text>(bestValue);

@@ -56,6 +56,7 @@ public:
     int maxCharacters = int(NameFilter::MAX_CHARACTERS);  // UTF-16 units
 
     void InitDialog() override;
+    CustomButton* CancelButton() override { return closeCustomButton.get(); }
     void OnValueChangedToggleRankType(bool value);
     void OnValueChangedTogglePeriod(bool value);
     void OnInputValueChangedName(const std::string& newValue);

@@ -41,6 +41,11 @@ public:
     // What the overlay calls; public so the overlay and tests can reach it.
     void RequestClose() { OnClickCloseButton(); }
 
+    // The buttons a desktop keyboard presses: Escape the close or cancel
+    // button, Return and Space the main one. Null: the key does nothing here.
+    virtual CustomButton* CancelButton() { return nullptr; }
+    virtual CustomButton* MainButton() { return nullptr; }
+
 protected:
     virtual void OnClickCloseButton() = 0;
     void SetParentBackGroundCloseCallBack();

@@ -7,7 +7,11 @@
 #include "ui/dialog_mng.h"
 
 void BackKeyMng::Update() {
-    if (!Input::backKeyDown() || _isShowMessage2Dialog) return;
+    if (Input::backKeyDown()) AskToQuit();
+}
+
+void BackKeyMng::AskToQuit() {
+    if (_isShowMessage2Dialog) return;
     DialogMng* dialogs = DialogMng::Instance.get();
     if (!dialogs) return;
     _isShowMessage2Dialog = true;

@@ -40,6 +40,20 @@ void CustomButton::OnPointerClick(const PointerEventData&) {
     if (onPointerClickCallback) onPointerClickCallback();
 }
 
+bool CustomButton::PressByKey() {
+    if (!isActiveAndEnabled() || !EventSystem::Reaches(&gameObject())) return false;
+    const PointerEventData tap{};
+    OnPointerDown(tap);
+    OnPointerUp(tap);
+    OnPointerClick(tap);
+    return true;
+}
+
+void CustomButton::SetBaseColor(Color color) {
+    _originalColor = color;
+    if (Image* image = GetComponent<Image>(); image && enabled()) image->color = color;
+}
+
 void CustomButton::SetEnabled(bool enabled) {
     Component::SetEnabled(enabled);
     if (Image* image = GetComponent<Image>()) image->color = enabled ? _originalColor : DISABLED_COLOR;

@@ -34,6 +34,9 @@ public:
     void OnPointerDown(const PointerEventData&) override;
     void OnPointerUp(const PointerEventData&) override;
     void OnPointerClick(const PointerEventData&) override;
+    // A key standing in for a tap: pressed, released and clicked at once, but
+    // only when a touch could reach the button. True when it was pressed.
+    bool PressByKey();
 
     void SetClickSound(std::string_view sound) { _clickSound = sound; }
     const std::string& ClickSound() const { return _clickSound; }
@@ -43,6 +46,8 @@ public:
     bool IsToggleState() const { return _isToggleState; }
 
     Color OriginalColor() const { return _originalColor; }
+    // The button's own colour (the disabled grey still shows while it is off).
+    void SetBaseColor(Color color);
 
 private:
     void SetToggleInfo(const Sprite& sprite, std::string_view stringKey);

@@ -54,6 +54,21 @@ const TemplateRef* DialogMng::TemplateFor(DialogType dialogType, bool withParam)
     return nullptr;
 }
 
+// Each dialog is the child of its own overlay, and later overlays are later children.
+AbstractDialog* DialogMng::TopDialog() {
+    GameObject* panel = SafeAreaPanel();
+    if (!panel) return nullptr;
+    const auto& overlays = panel->children();
+    for (auto it = overlays.rbegin(); it != overlays.rend(); ++it) {
+        if (!(*it)->activeInHierarchy() || (*it)->isPendingDestroy()) continue;
+        for (GameObject* child : (*it)->children())
+            if (auto* dialog = child->GetComponent<AbstractDialog>();
+                dialog && !dialog->IsClosing() && !dialog->IsClosed())
+                return dialog;
+    }
+    return nullptr;
+}
+
 GameObject* DialogMng::GoTo(DialogType dialogType) {
     return Open(dialogType, nullptr);
 }

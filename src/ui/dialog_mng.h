@@ -12,6 +12,8 @@
 #include "core/manager.h"
 #include "platform/scene/scene.h"
 
+class AbstractDialog;
+
 class DialogMng : public Component, public Manager<DialogMng> {
 public:
     // Scene values: one template per dialog, and the overlay (its root carries
@@ -45,6 +47,9 @@ public:
         std::any boxed = ToAny(std::move(param));
         return Open(dialogType, &boxed);
     }
+
+    // The topmost open dialog that is not already closing, or null.
+    AbstractDialog* TopDialog();
 
 private:
     // The template that GoTo (withParam false) or GoTo<T> uses for a kind, or null.

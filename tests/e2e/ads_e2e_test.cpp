@@ -60,9 +60,10 @@ TEST_F(AdsE2eTest, TwoRoundsMoreThan120SecondsApartBringAnInterstitialThatItsBut
     game.Frames(121 * FPS);
     game.Click("retryButton");
     game.Frames(12);
-    game.ForgetLog();
-    ASSERT_GE(game.PlayOneRound(), 0) << "the round ends";
-    game.Frames(3);
+    ASSERT_TRUE(game.PlayUntilTheResultOpens()) << "the round ends";
+    game.Frames(40);
+    EXPECT_FALSE(game.Active("InterstitialAdView")) << "the result is on screen 1.5 s first";
+    game.Frames(8);
     ASSERT_TRUE(game.Active("InterstitialAdView"));
     EXPECT_TRUE(game.SeenInLog("Interstitial ad opening."));
     Shot("ads_interstitial.png");

@@ -85,7 +85,8 @@ TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
         R"({"cmd":"touch","phase":"down","x":"left","y":1})",
         R"({"cmd":"click","name":"noSuchObject"})",
         R"({"cmd":"get"})",
-        R"({"cmd":"key","key":"space"})",
+        R"({"cmd":"key","key":"tab"})",
+        R"({"cmd":"key","key":"Escape"})",
         R"({"cmd":"screenshot","file":"/nonexistent-dir/x.png"})",
     };
     for (const char* line : bad) {

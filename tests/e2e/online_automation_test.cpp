@@ -28,6 +28,7 @@ bool UntilLog(AutomationClient& game, const std::string& part, double seconds) {
 }
 
 void Retry(AutomationClient& game) {
+    game.Frames(AutomationClient::RESULT_TAKES_TAPS_FRAMES);
     game.Click("retryButton");
     game.Frames(12);
 }

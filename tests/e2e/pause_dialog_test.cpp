@@ -95,18 +95,18 @@ TEST_F(PauseDialogTest, QuitLandsOnTheHomeScreenAndStartBeginsAFreshRound) {
     EXPECT_LT(PieceY(), y);
 }
 
-TEST_F(PauseDialogTest, EscapeOpensOneQuitConfirmationAboveEverything) {
+TEST_F(PauseDialogTest, BackKeyOpensOneQuitConfirmationAboveEverything) {
     Click("buttonPause");
     Click("helpCustomButton");
-    Key("escape");
-    Key("escape");
+    Key("back");
+    Key("back");
     Frames(2);
     EXPECT_EQ(CountActive("Message2DialogMng"), 1);
     EXPECT_TRUE(Active("HelpDialogMng"));
     Click("cancelCustomButton");  // during the pause: closes at once
     EXPECT_EQ(CountActive("Message2DialogMng"), 0);
     EXPECT_TRUE(Active("PauseDialogMng"));
-    Key("escape");
+    Key("back");
     EXPECT_EQ(CountActive("Message2DialogMng"), 1);
 }
 

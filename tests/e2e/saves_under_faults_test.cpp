@@ -49,6 +49,7 @@ Saved Read(const std::string& dir) {
 
 // The game end dialog's way to the next round.
 void Retry(AutomationClient& game) {
+    game.Frames(AutomationClient::RESULT_TAKES_TAPS_FRAMES);
     game.Click("retryButton");
     game.Frames(12);
 }
@@ -113,7 +114,7 @@ int Drive(AutomationClient& game, int stopAt = -1) {
         if (n > 0) frame = game.Frames(n)["frame"];
         return stopAt >= 0 && frame >= stopAt;
     };
-    for (int drop = 0; drop < 400; ++drop) {
+    for (int drop = 0; drop < 3000; ++drop) {
         game.Touch("down", 540, 1500);
         if (advance(1) || (stopAt < 0 && game.LogHas("CommonDataMng.Instance.ClearNum: "))) return frame;
         game.Touch("up", 540, 1500);
@@ -273,9 +274,10 @@ TEST(SavesUnderFaults, RoundEndOnAFullDiskIsStoredOnceThereIsRoom) {
         ASSERT_TRUE(game.Start({"--seed", "21", "--now", NOW}, dir));
         scores = TwoRoundsTheSecondOnAFullDisk(game, disk);
 
+        // The next save after the room is back stores them, whichever it is.
+        game.ForgetLog();
         disk.Free(game);
         Retry(game);
-        game.ForgetLog();
         scores.push_back(uint32_t(game.PlayOneRound()));
         EXPECT_TRUE(game.SeenInLog("earlier saves that had failed"));
         EXPECT_EQ(game.Quit(), 0);

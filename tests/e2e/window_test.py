@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The game in a real window under Xvfb, driven like a player with xdotool.
 
-Drops a piece with the mouse and checks it lands under the release point,
-starts a round from the home screen, makes the window landscape and checks the play area is letterboxed, closes
-the window and checks a clean exit with the saves written.
+Starts a round from the home screen, clicks the mouse away from the hanging
+piece and checks it lands under the pointer, makes the window landscape and
+checks the play area is letterboxed, closes the window and checks a clean exit
+with the saves written; then starts the game twice more and checks the window
+comes back where and as large as it was, to the pixel, and cannot be made
+smaller than its minimum. A small window manager (twm) frames the window when
+it is installed.
 
 usage: window_test.py ORCHARD_BINARY     (exit 0 pass, 1 fail, 77 skip)
 """
@@ -59,6 +63,7 @@ def close(a, b, tol=10):
 
 PAUSE = (0xF4, 0xA3, 0x40)  # the stage's pause button
 START = (0x5D, 0xBB, 0x63)  # the home screen's start button
+WALL = (0x7A, 0x4E, 0x2A)  # the container's side walls
 
 
 def start_button(shot, ox, oy):
@@ -118,6 +123,7 @@ def main():
     data = os.path.join(work, "data")
     xvfb = None
     game = None
+    wm = None
     try:
         xvfb, display = xvfb_display.start("1280x1024x24")
         if not display:
@@ -125,6 +131,13 @@ def main():
             return SKIP
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
+        if shutil.which("twm"):
+            # A frame with a title bar, placed where the program asks.
+            rc = os.path.join(work, "twmrc")
+            with open(rc, "w") as f:
+                f.write('UsePPosition "on"\nRandomPlacement\nNoGrabServer\n')
+            wm = subprocess.Popen(["twm", "-f", rc], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
         game = subprocess.Popen([binary, "--seed", "7", "--size", "%dx%d" % (W, H), "--data-dir", data],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         log = os.path.join(data, "orchard.log")
@@ -165,16 +178,12 @@ def main():
         time.sleep(1.0)  # let the hanging piece settle under the catcher
         before = Shot(env, os.path.join(work, "before.png"))
 
-        # Press over the box, drag right in small steps, release.
+        # A click over the box, away from the piece hanging in the middle: the
+        # mouse brings the piece under the pointer, and the release drops it there.
         y = oy + 450
-        start_x, release_x = ox + 180, ox + 290
-        xdo("mousemove", str(start_x), str(y))
-        xdo("mousedown", "1")
-        for x in range(start_x, release_x + 1, 10):
-            xdo("mousemove", str(x), str(y))
-            time.sleep(0.05)
-        time.sleep(0.3)
-        xdo("mouseup", "1")
+        release_x = ox + 290
+        xdo("mousemove", str(release_x), str(y))
+        xdo("click", "1")
 
         # The piece falls onto the floor: the floor strip changes around the release x only.
         # (the smallest piece is about 26 pixels across here and rests just above the floor's top, H - 20)
@@ -194,12 +203,18 @@ def main():
         print("piece landed at x %.0f (released at %d)" % (centre - ox, release_x - ox))
 
         # Landscape: the play area keeps its shape in the middle, bars continue the backdrop.
-        LW, LH = 1000, 500
+        LW, LH = 1000, 700
         xdo("windowsize", str(window), str(LW), str(LH))
         wait_for("the landscape size", lambda: origin()[2:] == (LW, LH), 20)
+        # Somewhere of its own on the screen, for the next starts to come back to.
+        xdo("windowmove", str(window), "137", "61")
+        wait_for("the move", lambda: origin()[:2] != (ox, oy), 20)
+        time.sleep(0.5)
         ox, oy, _, _ = origin()
         pw = round(LH * W / H)
         px = (LW - pw) // 2
+
+        wall_px = max(2, round(LH * 0.12 / 26.4))  # the walls' strip inside the play area
 
         def letterboxed():
             shot = Shot(env, os.path.join(work, "landscape.png"))
@@ -208,8 +223,11 @@ def main():
                 bar = shot.at(ox + 5, yy)
                 if bar == (0, 0, 0) or not close(bar, shot.at(ox + px - 3, yy), 6):
                     return None  # not redrawn yet, or a bar that is not one colour across
-                if not close(bar, shot.at(ox + px, yy), 30):
-                    return None  # the bar does not continue the play area's edge
+                if not close(bar, shot.at(ox + px + wall_px + 2, yy), 30):
+                    return None  # the bar does not continue the play area's backdrop
+                for side in (ox + px + 1, ox + px + pw - 2):
+                    if not close(shot.at(side, yy), WALL, 20):
+                        return None  # no wall at the play area's side
             return shot
 
         shot = wait_for("a letterboxed landscape window", letterboxed, 20, 0.5)
@@ -217,7 +235,10 @@ def main():
                   if close(shot.at(x, yy), PAUSE, 30)]
         if not orange or min(orange) < ox + px or max(orange) >= ox + px + pw:
             fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
-        print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
+        print("letterboxed: play area %d px wide at x %d in a %dx%d window, walls at both sides" % (pw, px, LW, LH))
+        if os.environ.get("ORCHARD_WINDOW_SHOT"):
+            subprocess.run(["convert", os.path.join(work, "landscape.png"), "-crop", "%dx%d+%d+%d" % (LW, LH, ox, oy),
+                            "+repage", os.environ["ORCHARD_WINDOW_SHOT"]], env=env, check=True)
 
         send_close(display, window)
         try:
@@ -229,15 +250,48 @@ def main():
         placement = open(os.path.join(data, "window-placement")).read().split()
         if placement[2:4] != [str(LW), str(LH)]:
             fail("window placement saved as %s" % placement)
+        kept = tuple(int(v) for v in placement[:4])
+        if kept[:2] != (ox, oy):
+            fail("window placement saved at %d,%d; the window was at %d,%d" % (kept[0], kept[1], ox, oy))
         if os.path.getsize(os.path.join(data, "prefs.sqlite3")) == 0:
             fail("no saved data")
         print("closed: exit 0, placement %s and the saves written" % " ".join(placement))
+
+        # Twice more without --size: the window comes back as it was, to the pixel.
+        for run in (2, 3):
+            os.remove(log)  # this run's own log tells when it is up
+            game = subprocess.Popen([binary, "--seed", "7", "--data-dir", data], env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            wait_for("start %d" % run, lambda: os.path.exists(log) and "first frame done" in open(log).read()
+                     and search(), 60)
+            window = int(search()[0])
+            try:
+                wait_for("start %d in its place" % run, lambda: origin() == kept, 10)
+            except SystemExit:
+                fail("start %d: the window is at %s, kept as %s" % (run, origin(), kept))
+            if run == 3:
+                # It will not be made smaller than a play area of 270 x 660 points.
+                xdo("windowsize", str(window), "150", "300")
+                time.sleep(1.0)
+                _, _, mw, mh = origin()
+                if mw < 270 or mh < 660:
+                    fail("the window was made %dx%d, below its minimum" % (mw, mh))
+                print("minimum kept: asked for 150x300, the window is %dx%d" % (mw, mh))
+                xdo("windowsize", str(window), str(kept[2]), str(kept[3]))
+                wait_for("its size back", lambda: origin() == kept, 10)
+            send_close(display, window)
+            if game.wait(30) != 0:
+                fail("start %d: exit code %d" % (run, game.returncode))
+            print("start %d: window at %d,%d, %dx%d as kept" % ((run,) + kept))
         print("1 passed, 0 failed")
         return 0
     finally:
         if game and game.poll() is None:
             game.kill()
             game.wait()
+        if wm:
+            wm.kill()
+            wm.wait()
         if xvfb:
             xvfb.terminate()
             xvfb.wait()

@@ -484,3 +484,40 @@ TEST_F(GameFeelTest, ManyChainsLeaveNothingBehindAndTheirSoundsStayWithinThePool
     EXPECT_EQ(Effect()->LiveCount(), 0u);
     EXPECT_EQ(EffectObjects(), 0u);
 }
+
+namespace {
+
+// Pieces dropped one after another from the same spot roll off each other
+// instead of standing as a column of circles; the nudge that does it comes
+// from the seeded random source, so the same seed and drops give the same pile.
+TEST_F(GameFeelTest, PiecesDroppedOnTheSameSpotRollOffAndThePileRepeatsFromItsSeed) {
+    auto pile = [&](uint64_t seed) {
+        Start(seed);
+        std::vector<Vector2> out;
+        for (int drop = 0; drop < 13 && !stage->endGame; ++drop) {
+            Fruits* piece = HangKind(drop % 2 ? F::Orange : F::Grapes);  // never two alike in a row
+            HeadlessGame::Frames(1);  // its first frame, as a player's would have
+            piece->TapEndProc();
+            HeadlessGame::FramesUntil(
+                [&] {
+                    Fruits* next = HeadlessGame::HangingPiece();
+                    return stage->endGame || (next && next != piece);
+                },
+                300);
+            HeadlessGame::Frames(20);
+        }
+        HeadlessGame::Frames(60);
+        for (Fruits* f : Pieces())
+            if (f->IsReleaseTouch()) out.push_back(f->transform().position().xy());
+        return out;
+    };
+    std::vector<Vector2> first = pile(5);
+    int inColumn = 0;
+    for (Vector2 p : first) inColumn += std::abs(p.x) < 0.05f;
+    EXPECT_LE(inColumn, 4) << "a column of circles";
+    std::vector<Vector2> again = pile(5);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i], first[i]) << i;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // touch area and the stage's buttons, and nothing under a dialog.
 
 #include "gameplay/piece_key_control.h"
+#include "gameplay/stage_layout.h"
 #include "stage_fixture.h"
 #include "ui/custom_button.h"
 
@@ -33,9 +34,9 @@ TEST_F(PieceKeysTest, ArrowsMoveTheHangingPieceWithinTheScreenAndDropLetsItGo) {
     EXPECT_NEAR(field->Catcher()->transform.position().x, piece->transform().position().x, 1e-3f);
     EXPECT_NEAR(piece->transform().position().y, hangY, 1e-4f);
 
-    // Held long enough, it stops with its edge on the screen's edge, as a drag does.
+    // Held long enough, it stops with its edge on the wall's inner face, as a drag does.
     float half = piece->GetComponent<SpriteRenderer>()->bounds().extents.x;
-    float left = Camera::main()->ScreenToWorldPoint({0, 0, 0}).x;
+    float left = Camera::main()->ScreenToWorldPoint({0, 0, 0}).x + StageLayout::SIDE_WALL_SHOWN;
     Hold(GameButton::Left, 120);
     EXPECT_NEAR(piece->transform().position().x, left + half, 2e-3f);
 

@@ -38,9 +38,12 @@ TEST_F(PlayFieldTest, WallsFrameTheScreenAndTheFloorSitsOnTheSafeAreaOnEveryShap
         Rect safe = Screen::safeArea();
         auto wall = [&](const char* n) { return field->gameObject().FindChild(n); };
         auto half = [](GameObject* o) { return o->GetComponent<SpriteRenderer>()->bounds().extents; };
-        EXPECT_NEAR(wall("Wall_Left")->transform.position().x + half(wall("Wall_Left")).x, WorldX(0), 1e-3f);
+        // A strip of each side wall stands inside the screen: the container shows.
+        const float shown = StageLayout::SIDE_WALL_SHOWN;
+        EXPECT_NEAR(wall("Wall_Left")->transform.position().x + half(wall("Wall_Left")).x, WorldX(0) + shown,
+                    1e-3f);
         EXPECT_NEAR(wall("Wall_Right")->transform.position().x - half(wall("Wall_Right")).x,
-                    WorldX(float(c.screen.width)), 1e-3f);
+                    WorldX(float(c.screen.width)) - shown, 1e-3f);
         EXPECT_NEAR(Floor()->transform.position().y, WorldY(safe.y), 1e-3f);
         // The labels start at the safe area's top, and the world is pinned there too.
         EXPECT_NEAR(WorldY(safe.y + safe.height), 13.2f, 1e-3f);

@@ -201,6 +201,7 @@ TEST_F(RoundEndTest, PauseAndRoundEndInAnyOrderLeaveEveryDialogWorking) {
         EXPECT_EQ(Named("PauseDialogMng"), nullptr);
         EXPECT_EQ(Time::timeScale(), 1.0f);
         ASSERT_NE(Named("GameEndDialogMng"), nullptr);
+        ASSERT_TRUE(HeadlessGame::UntilTapsAreTaken());
         Click(Named("retryButton"));
         HeadlessGame::Frames(12);  // the animated close
         EXPECT_EQ(Named("GameEndDialogMng"), nullptr);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/save_mng.h"
+#include "gameplay/stage_layout.h"
 #include "menu/pause_dialog_mng.h"
 #include "platform/app/app.h"
 #include "platform/scene/random.h"
@@ -17,8 +18,11 @@ namespace {
 
 using StageControlsTest = StageTest;
 
+// World x of the wall's inner face at the screen's left (0) or right edge:
+// a strip of the wall stands inside the screen.
 float EdgeX(float screenX) {
-    return Camera::main()->ScreenToWorldPoint({screenX, 0, 0}).x;
+    float x = Camera::main()->ScreenToWorldPoint({screenX, 0, 0}).x;
+    return screenX > 0 ? x - StageLayout::SIDE_WALL_SHOWN : x + StageLayout::SIDE_WALL_SHOWN;
 }
 
 TEST_F(StageControlsTest, PieceFollowsTheFingerOneToOneAndStopsAtTheScreenEdges) {
@@ -105,9 +109,12 @@ TEST_F(StageControlsTest, QuickReleaseLetsThePieceFallFromItsHangingPlace) {
         Input::FeedPointer(Input::PointerPhase::Up, flick);
         HeadlessGame::Frames(1);
         ASSERT_TRUE(piece->IsReleaseTouch());
-        EXPECT_NEAR(piece->transform().position().x, hang.x, 1e-3f) << "the pending move was dropped";
+        // (within the release's tiny seeded nudge)
+        float nudge = Fruits::DROP_NUDGE * piece->GetComponent<SpriteRenderer>()->bounds().extents.x + 1e-3f;
+        EXPECT_NEAR(piece->transform().position().x, hang.x, nudge) << "the pending move was dropped";
         EXPECT_NEAR(piece->transform().position().y, hang.y, 0.05f) << "no jump at the release";
-        EXPECT_NEAR(field->Catcher()->transform.position().x, hang.x, 1e-3f) << "the catcher stays with it";
+        EXPECT_NEAR(field->Catcher()->transform.position().x, piece->transform().position().x, 1e-3f)
+            << "the catcher stays with it";
         float y = piece->transform().position().y;
         for (int f = 0; f < 10; ++f) {
             HeadlessGame::Frames(1);

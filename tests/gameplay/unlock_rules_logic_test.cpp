@@ -141,4 +141,29 @@ TEST(LoginCount, ThreeDaysInARowUnlocksPeachAtTheNextRound) {
     EXPECT_TRUE(*info.dinosaurUnlockDic.Find(F::Peach));
 }
 
+// What a locked avatar's tap tells is what the rules do: meeting the told
+// condition from a fresh record unlocks that kind, and one point or one round
+// short does not.
+TEST(UnlockRulesTest, HowToUnlockNamesAConditionThatUnlocksTheKind) {
+    for (int k = 0; k < Consts::FRUITS_TYPE_COUNT; ++k) {
+        auto kind = F(k);
+        SCOPED_TRACE(std::string(ToString(kind)));
+        UnlockRules::Condition how = UnlockRules::HowToUnlock(kind);
+        if (DEFAULTS.count(kind) && how.by == UnlockRules::Condition::By::None) continue;
+        ASSERT_NE(how.by, UnlockRules::Condition::By::None) << "a kind no rule unlocks";
+        auto unlocksAt = [&](uint32_t value) {
+            UnLockInfo info;
+            info.dinosaurUnlockDic.Set(kind, false);
+            if (how.by == UnlockRules::Condition::By::Score) {
+                FinishRound(info, value);
+            } else {
+                for (uint32_t round = 0; round < value; ++round) FinishRound(info, 0);
+            }
+            return Unlocked(info).count(kind) == 1;
+        };
+        EXPECT_TRUE(unlocksAt(how.value));
+        EXPECT_FALSE(unlocksAt(how.value - 1));
+    }
+}
+
 }  // namespace

@@ -185,6 +185,15 @@ TEST_F(MenuDisplayMngTest, AvatarsShowTheUnlockStateAndTheLastTappedUnlockedOneS
     Click(&AvatarOf(Fruit::Grapes)->gameObject());  // locked
     EXPECT_EQ(Selected(), std::vector<Fruit>{Fruit::Apple});
     EXPECT_EQ(SaveMng::Load(Consts::SAVE_SELECTED_AVATAR, ""), "Apple");
+    // It says what unlocks it, from the unlock rules, and the words go after a moment.
+    Text* hint = Menu().textUnlockHint.get();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->gameObject().activeInHierarchy());
+    EXPECT_EQ(hint->text, "Score 2000 in one round to unlock");
+    Click(&AvatarOf(Fruit::Strawberry)->gameObject());
+    EXPECT_EQ(hint->text, "Finish 5 rounds to unlock");
+    HeadlessGame::Frames(int((MenuDisplayMng::UNLOCK_HINT_TIME + 0.5f) * 30));
+    EXPECT_FALSE(hint->gameObject().activeInHierarchy());
 
     // The next start shows the saved one; a saved kind that is locked falls back.
     HeadlessGame::StartHome(1, {}, [] { SaveMng::Save(Consts::SAVE_SELECTED_AVATAR, "Pineapple"); });

@@ -62,8 +62,10 @@ protected:
         stage->GameOver();
         return Dialog();
     }
+    // A player's tap, once the result takes taps (its first moments take none).
     static void Click(GameObject* o) {
         ASSERT_NE(o, nullptr);
+        ASSERT_TRUE(HeadlessGame::UntilTapsAreTaken());
         HeadlessGame::Click(o);
     }
     // Frames until the dialog has gone; false when it is still there.
@@ -319,9 +321,19 @@ TEST_F(GameEndDialogTest, PanelOpensOnRealTime) {
     Time::SetTimeScale(0);
     HeadlessGame::Frames(1);
     EXPECT_LT(panel->alpha, 1.0f) << "the ending piece still shows through";
+    // Its ring is drawn again above the dim, where the world ring is, until the panel is opaque.
+    GameObject* ring = HeadlessGame::Stage()->EndingHighlight();
+    ASSERT_NE(ring, nullptr);
+    GameObject* above = dialog->gameObject().FindChild(GameEndDialogMng::ENDING_RING);
+    ASSERT_NE(above, nullptr);
+    Vector2 onScreen = Camera::main()->WorldToScreenPoint(ring->transform.position()).xy();
+    EXPECT_LT((above->GetComponent<RectTransform>()->ScreenCenter() - onScreen).Magnitude(), 2.0f);
+    EXPECT_GT(above->GetComponent<RectTransform>()->ScreenRect().width, 10.0f);
     HeadlessGame::Frames(int(GameEndDialogMng::OPEN_TIME * 60) + 2);
     EXPECT_FLOAT_EQ(panel->alpha, 1.0f);
     EXPECT_FLOAT_EQ(panel->gameObject().transform.localScale().x, 1.0f);
+    HeadlessGame::Frames(1);
+    EXPECT_EQ(dialog->gameObject().FindChild(GameEndDialogMng::ENDING_RING), nullptr);
     Time::SetTimeScale(scale);
 
     Click(&dialog->retryButton->gameObject());

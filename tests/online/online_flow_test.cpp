@@ -142,6 +142,7 @@ TEST_F(OnlineFlowTest, AFirstScoredRoundRegistersThenTheNextShowsTodaysRank) {
     EXPECT_EQ(Count(log, "GetTodayRank is failed."), 1);
     EXPECT_EQ(Query("select score from records where player_id=" + std::to_string(id)), "120");
 
+    ASSERT_TRUE(HeadlessGame::UntilTapsAreTaken());
     UiFrames::Click(&dialog->retryButton->gameObject());
     ASSERT_TRUE(Until([] { return Find<GameEndDialogMng>("GameEndDialogMng") == nullptr; }));
     dialog = EndRound(45);

@@ -94,6 +94,10 @@ void HeadlessGame::Click(GameObject* o) {
     Frames(1);
 }
 
+bool HeadlessGame::UntilTapsAreTaken() {
+    return FramesUntil([] { return !GameObject::Find("inputGuard"); }, 30);
+}
+
 bool HeadlessGame::FramesUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;

@@ -45,6 +45,9 @@ public:
     // Presses and releases at the centre of `o`, one frame each, through the
     // real input queue.
     static void Click(GameObject* o);
+    // Frames until no cover holds taps off (a result's first moments); false
+    // when one is still there after a second.
+    static bool UntilTapsAreTaken();
 
     static StageDisplayMng* Stage();
     static Object2DMng* Field();

@@ -90,22 +90,40 @@ public:
         Frames(2);
     }
     // Drops pieces at the middle of the play field until the round ends
-    // (starting one from the home screen when it is shown); returns the
-    // round's score, or -1 when it never ended.
+    // (starting one from the home screen when it is shown) and its result
+    // takes taps; returns the round's score, or -1 when it never ended.
     long PlayOneRound() {
         if (Active("MenuDisplayMng")) StartRound();
-        for (int drop = 0; drop < 400; ++drop) {
+        for (int drop = 0; drop < 3000; ++drop) {
             Touch("down", 540, 1500);
             Frames(1);
             Touch("up", 540, 1500);
             Frames(15);
             if (LogHas("CommonDataMng.Instance.ClearNum: ")) {
-                Frames(2);
+                Frames(RESULT_TAKES_TAPS_FRAMES);
                 return std::stol(Text("textScore"));
             }
         }
         return -1;
     }
+    // Drops pieces until the round ends (starting one from the home screen
+    // when it is shown), and stops in the frame its result dialog opens.
+    bool PlayUntilTheResultOpens() {
+        if (Active("MenuDisplayMng")) StartRound();
+        ForgetLog();
+        for (int drop = 0; drop < 3000; ++drop) {
+            Touch("down", 540, 1500);
+            Frames(1);
+            Touch("up", 540, 1500);
+            for (int frame = 0; frame < 15; ++frame) {
+                Frames(1);
+                if (LogHas("GameEndDialogMng InitDialog start")) return true;
+            }
+        }
+        return false;
+    }
+    // The result dialog ignores taps for its first 0.6 s.
+    static constexpr int RESULT_TAKES_TAPS_FRAMES = 20;
     void Key(const char* key) { Ask({{"cmd", "key"}, {"key", key}}); }
     // Debug log lines since the last call.
     std::vector<std::string> Log() {

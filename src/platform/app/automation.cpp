@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/app/app.h"
 #include "platform/app/scene_probe.h"
+#include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
 #include "platform/scene/log.h"
@@ -136,10 +138,24 @@ json Click(const json& cmd) {
     return answer;
 }
 
-json Key(const json& cmd) {
-    std::string key = StringField(cmd, "key");
-    if (key != "escape") throw CommandError("unknown key \"" + key + "\" (only escape)");
-    Input::FeedBackKey();
+// The desktop keyboard's keys by name; "back" is the phone's back key.
+json KeyCommand(const json& cmd) {
+    static const std::map<std::string, Key> KEYS = {
+        {"escape", Key::Escape}, {"return", Key::Return}, {"space", Key::Space}, {"left", Key::Left},
+        {"right", Key::Right},   {"up", Key::Up},         {"down", Key::Down},   {"c", Key::C},
+        {"x", Key::X},           {"r", Key::R},           {"back", Key::Back}};
+    std::string name = StringField(cmd, "key");
+    if (name == "f11") {
+        Graphics::ToggleFullscreen();
+        App::Frame();
+        return FrameAnswer();
+    }
+    auto it = KEYS.find(name);
+    if (it == KEYS.end())
+        throw CommandError("unknown key \"" + name +
+                           "\" (escape, return, space, left, right, up, down, c, x, r, f11 or back)");
+    Input::FeedKey(it->second, true);
+    Input::FeedKey(it->second, false);
     FramesUntilApplied();
     return FrameAnswer();
 }
@@ -195,7 +211,7 @@ json Dispatch(const json& cmd, bool& quit) {
     if (name == "frames") return Frames(cmd);
     if (name == "touch") return TouchCommand(cmd);
     if (name == "click") return Click(cmd);
-    if (name == "key") return Key(cmd);
+    if (name == "key") return KeyCommand(cmd);
     if (name == "text") {
         Input::FeedText(StringField(cmd, "text"));
         return {{"ok", true}};

@@ -8,7 +8,9 @@
 //   {"cmd":"touch","phase":"down|move|up","x":X,"y":Y}   applied on the next frame
 //   {"cmd":"click","name":"OBJ"}                -> press, frame, release, frame;
 //   {"ok":true,"frame":F,"x":..,"y":..}
-//   {"cmd":"key","key":"escape"}                -> back key for one frame; {"ok":true,"frame":F}
+//   {"cmd":"key","key":K}                       -> a desktop key pressed and released:
+//   escape, return, space, left, right, up, down, c, x, r, f11, or back (the
+//   phone's back key); {"ok":true,"frame":F}
 //   {"cmd":"background"}, {"cmd":"foreground"} -> the application leaves / comes back, next frame;
 //   {"ok":true,"frame":F}
 //   {"cmd":"text","text":"..."}, {"cmd":"text_end"}   typed text / end of editing, next frame

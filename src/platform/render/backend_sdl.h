@@ -35,6 +35,12 @@ struct State {
     bool pointerDown = false;  // a press inside the play area is held
     std::string placementFile;
     SDL_Rect windowed{0, 0, 0, 0};  // size and position outside fullscreen
+    SDL_Point minimum{0, 0};        // the smallest window, points
+    // A placement the window must take (restored at start, or leaving
+    // fullscreen) but that the window manager may shift by its frame: put
+    // right when it reports another, a few times at most.
+    SDL_Rect wanted{0, 0, 0, 0};
+    int wantedTries = 0;
 };
 State& Get();
 
@@ -44,8 +50,10 @@ void Refit();
 void Handle(const SDL_Event& e);
 // Saves the window's placement for the next start (no-op without a file).
 void SavePlacement();
-// The placement saved by the last run, if it still fits a display.
+// The placement saved by the last run, brought onto a connected display.
 bool LoadPlacement(SDL_Rect& out, bool& fullscreen);
+// Moves and sizes the window to g.wanted while corrections are left.
+void KeepWantedPlacement();
 void OpenControllers();
 void CloseControllers();
 

@@ -20,9 +20,11 @@ void SetPlacementFile(const std::string& path);
 // The safe area in pixels of the starting screen; it scales with the play area.
 void SetSafeArea(Rect pixels);
 // Drains window events into Input (mouse as touch 0 within the play area,
-// Escape as the back key, keys and game controllers as game buttons, text
-// input, F11 fullscreen); asks Application to quit when the window closes.
+// keys and game controllers as Input keys and game buttons, text input, F11
+// fullscreen); asks Application to quit when the window closes.
 void PollEvents();
+// F11: a window goes fullscreen on its display or back; headless, nothing.
+void ToggleFullscreen();
 // While the window is minimised or hidden, sleeps in the event queue.
 void WaitWhileHidden();
 // Draws cameras (world sprites), then canvases, redrawing only what changed

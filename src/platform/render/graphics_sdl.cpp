@@ -21,6 +21,7 @@
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/sprite_internal.h"
+#include "platform/render/window_fit.h"
 #include "platform/scene/log.h"
 
 namespace {
@@ -122,10 +123,14 @@ bool OpenWindow(int w, int h) {
     }
     // The play area keeps the shape it starts with: --size, else the reference.
     g.aspect = w > 0 && h > 0 ? float(w) / float(h) : REFERENCE_ASPECT;
+    WindowFit::Box minimum = WindowFit::Minimum(g.aspect);
+    g.minimum = {minimum.w, minimum.h};
     SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
     bool fullscreen = false;
+    bool restored = false;
     if (w <= 0 || h <= 0) {
-        if (!Backend::LoadPlacement(place, fullscreen)) DefaultWindowSize(place.w, place.h);
+        restored = Backend::LoadPlacement(place, fullscreen);
+        if (!restored) DefaultWindowSize(place.w, place.h);
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     g.window = SDL_CreateWindow("Orchard", place.x, place.y, place.w, place.h, flags);
@@ -133,7 +138,8 @@ bool OpenWindow(int w, int h) {
         Debug::LogError(std::string("The window could not be opened: ") + SDL_GetError());
         return false;
     }
-    SDL_SetWindowMinimumSize(g.window, 120, 120);
+    // Smaller, the round would not be playable.
+    SDL_SetWindowMinimumSize(g.window, g.minimum.x, g.minimum.y);
     g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (!g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
     if (!g.renderer) {
@@ -147,6 +153,10 @@ bool OpenWindow(int w, int h) {
     }
     SDL_GetWindowPosition(g.window, &g.windowed.x, &g.windowed.y);
     SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+    if (restored) {
+        g.wanted = place;
+        g.wantedTries = 3;
+    }
     if (fullscreen) SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(g.window);
     return true;

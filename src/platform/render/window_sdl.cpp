@@ -4,14 +4,18 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "platform/render/backend_sdl.h"
+#include "platform/render/graphics.h"
 #include "platform/render/render.h"
+#include "platform/render/window_fit.h"
 #include "platform/scene/input.h"
 #include "platform/scene/log.h"
 
@@ -34,40 +38,52 @@ std::optional<Vector2> ToScreen(int x, int y, bool clamp) {
     return Letterbox::ToScreen(g.placement, dx, dy, clamp);
 }
 
-void Pointer(Input::PointerPhase phase, int x, int y) {
+// `mouse`: a real mouse button, not a touch screen's finger that SDL also
+// reports as the mouse.
+void Pointer(Input::PointerPhase phase, int x, int y, bool mouse) {
     Backend::State& g = Get();
     if (phase == Input::PointerPhase::Down) {
         // A press on a bar does nothing: only the play area takes touches.
         if (auto p = ToScreen(x, y, false)) {
             g.pointerDown = true;
-            Input::FeedPointer(phase, *p);
+            Input::FeedPointer(phase, *p, mouse);
         }
         return;
     }
     if (!g.pointerDown) return;
     if (phase == Input::PointerPhase::Up) g.pointerDown = false;
-    Input::FeedPointer(phase, *ToScreen(x, y, true));
+    Input::FeedPointer(phase, *ToScreen(x, y, true), mouse);
 }
 
-std::optional<GameButton> KeyButton(SDL_Keycode key) {
+std::optional<Key> KeyOf(SDL_Keycode key) {
     switch (key) {
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_LEFT:
         case SDLK_a:
-            return GameButton::Left;
+            return Key::Left;
         case SDLK_RIGHT:
         case SDLK_d:
-            return GameButton::Right;
-        case SDLK_SPACE:
+            return Key::Right;
         case SDLK_DOWN:
         case SDLK_s:
-            return GameButton::Drop;
-        case SDLK_c:
-        case SDLK_x:
-            return GameButton::Change;
+            return Key::Down;
         case SDLK_UP:
-        case SDLK_r:
         case SDLK_w:
-            return GameButton::Rotate;
+            return Key::Up;
+        case SDLK_c:
+            return Key::C;
+        case SDLK_x:
+            return Key::X;
+        case SDLK_r:
+            return Key::R;
         default:
             return std::nullopt;
     }
@@ -125,10 +141,19 @@ void RemoveController(SDL_JoystickID id) {
     Debug::Log("controller disconnected");
 }
 
-void ToggleFullscreen() {
+void ToggleWindowFullscreen() {
     Backend::State& g = Get();
+    if (!g.window) return;
     bool full = (SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // The windowed placement as it was before, whatever the switch reports on its way.
+    SDL_Rect before = g.windowed;
     SDL_SetWindowFullscreen(g.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full && before.w > 0) {
+        g.windowed = before;
+        g.wanted = before;
+        g.wantedTries = 3;
+        Backend::KeepWantedPlacement();
+    }
 }
 
 void WindowEvent(const SDL_WindowEvent& w) {
@@ -142,11 +167,19 @@ void WindowEvent(const SDL_WindowEvent& w) {
         Input::FeedApplicationPause(false);
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!full && g.window) SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+            if (!full && g.window) {
+                SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+                // Not every window manager keeps to the minimum size the window asks for.
+                if (g.windowed.w < g.minimum.x || g.windowed.h < g.minimum.y)
+                    SDL_SetWindowSize(g.window, std::max(g.windowed.w, g.minimum.x),
+                                      std::max(g.windowed.h, g.minimum.y));
+            }
             Backend::Refit();
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_MOVED:
             if (!full) g.windowed.x = w.data1, g.windowed.y = w.data2;
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             g.needPresent = true;
@@ -156,14 +189,17 @@ void WindowEvent(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_MAXIMIZED:
             g.visible = true;
             g.needPresent = true;
+            if (!full) Backend::KeepWantedPlacement();
             break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             g.visible = false;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Keys held while the focus goes would never come up.
+            // Keys held while the focus goes would never come up; a held
+            // mouse button is taken away with the focus (Input cancels the press).
             for (int b = 0; b < int(GameButton::Count); ++b) Input::FeedButton(GameButton(b), false);
+            g.pointerDown = false;
             break;
         default:
             break;
@@ -184,23 +220,26 @@ void Handle(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                Pointer(Input::PointerPhase::Down, e.button.x, e.button.y);
+                Pointer(Input::PointerPhase::Down, e.button.x, e.button.y,
+                        e.button.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) Pointer(Input::PointerPhase::Move, e.motion.x, e.motion.y);
+            if (e.motion.state & SDL_BUTTON_LMASK)
+                Pointer(Input::PointerPhase::Move, e.motion.x, e.motion.y,
+                        e.motion.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) Pointer(Input::PointerPhase::Up, e.button.x, e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT)
+                Pointer(Input::PointerPhase::Up, e.button.x, e.button.y, e.button.which != SDL_TOUCH_MOUSEID);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
             SDL_Keycode key = e.key.keysym.sym;
-            if (auto b = KeyButton(key)) Input::FeedButton(*b, down);
+            // A held key's repeats are no new presses.
+            if (auto k = KeyOf(key); k && !(down && e.key.repeat)) Input::FeedKey(*k, down);
             if (!down || e.key.repeat) break;
-            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) Input::FeedBackKey();
-            if (key == SDLK_F11 && Get().window) ToggleFullscreen();
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) Input::FeedTextEnd();
+            if (key == SDLK_F11) ToggleWindowFullscreen();
             // Text fields read a backspace as "\b" in the typed text.
             if (key == SDLK_BACKSPACE) Input::FeedText("\b");
             break;
@@ -221,7 +260,7 @@ void Handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             if (auto b = PadButton(e.cbutton.button)) Input::FeedButton(*b, down);
-            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_B) Input::FeedBackKey();
+            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_B) Input::FeedEscapeKey();
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -249,28 +288,41 @@ void CloseControllers() {
 
 // The file holds one line: "x y width height fullscreen".
 bool LoadPlacement(SDL_Rect& out, bool& fullscreen) {
-    const std::string& path = Get().placementFile;
+    State& g = Get();
+    const std::string& path = g.placementFile;
     if (path.empty()) return false;
     std::ifstream in(path);
     int x, y, w, h, full;
-    if (!in || !(in >> x >> y >> w >> h >> full)) return false;
-    if (w < 120 || h < 120 || w > 16384 || h > 16384) {
+    if (!in) return false;
+    if (!(in >> x >> y >> w >> h >> full) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
         Debug::Log("window placement ignored: " + path);
         return false;
     }
-    // Kept only while some display still shows a good part of its title bar.
-    SDL_Rect title{x, y, w, 40};
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect d, hit;
-        if (SDL_GetDisplayUsableBounds(i, &d) == 0 && SDL_IntersectRect(&title, &d, &hit) && hit.w >= 100) {
-            out = {x, y, w, h};
-            fullscreen = full != 0;
-            return true;
-        }
-    }
-    out = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
+    // On the displays connected now, wholly, and never below the smallest playable size.
+    std::vector<WindowFit::Box> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i)
+        if (SDL_Rect d; SDL_GetDisplayUsableBounds(i, &d) == 0) displays.push_back({d.x, d.y, d.w, d.h});
+    WindowFit::Box fit = WindowFit::OnDisplays({x, y, w, h}, displays, {0, 0, g.minimum.x, g.minimum.y});
+    out = {fit.x, fit.y, fit.w, fit.h};
     fullscreen = full != 0;
     return true;
+}
+
+// The window manager may place the frame where the window was asked to be,
+// shifting the window by the frame's size; the window itself is what was saved.
+void KeepWantedPlacement() {
+    State& g = Get();
+    if (!g.window || g.wantedTries <= 0) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(g.window, &x, &y);
+    SDL_GetWindowSize(g.window, &w, &h);
+    if (x == g.wanted.x && y == g.wanted.y && w == g.wanted.w && h == g.wanted.h) {
+        g.wantedTries = 0;
+        return;
+    }
+    --g.wantedTries;
+    if (w != g.wanted.w || h != g.wanted.h) SDL_SetWindowSize(g.window, g.wanted.w, g.wanted.h);
+    if (x != g.wanted.x || y != g.wanted.y) SDL_SetWindowPosition(g.window, g.wanted.x, g.wanted.y);
 }
 
 void SavePlacement() {
@@ -299,3 +351,7 @@ void SavePlacement() {
 }
 
 }  // namespace Backend
+
+void Graphics::ToggleFullscreen() {
+    ToggleWindowFullscreen();
+}

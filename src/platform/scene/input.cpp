@@ -5,10 +5,11 @@
 namespace {
 
 struct Event {
-    enum class Kind { Pointer, Back, Text, Composition, TextEnd, Pause } kind;
+    enum class Kind { Pointer, Back, Escape, Submit, Text, Composition, TextEnd, Pause } kind;
     Input::PointerPhase phase = Input::PointerPhase::Move;
     Vector2 position;
     std::string text;
+    bool mouse = false;
 };
 
 std::deque<Event> gQueue;
@@ -17,6 +18,8 @@ bool gHasTouch = false;  // touch 0 exists this frame (including its Ended frame
 Touch gTouch;
 Vector2 gMouse;
 bool gBack = false;
+bool gEscape = false;
+bool gSubmit = false;
 std::string gText;
 std::string gComposition;
 bool gTextEnded = false;
@@ -72,6 +75,12 @@ Vector2 Input::mousePosition() {
 bool Input::backKeyDown() {
     return gBack;
 }
+bool Input::escapeKeyDown() {
+    return gEscape;
+}
+bool Input::submitKeyDown() {
+    return gSubmit;
+}
 const std::string& Input::inputString() {
     return gText;
 }
@@ -94,11 +103,44 @@ void Input::FeedButton(GameButton b, bool down) {
     if (b < GameButton::Count) gButtonQueue.push_back({b, down});
 }
 
-void Input::FeedPointer(PointerPhase phase, Vector2 screen) {
-    gQueue.push_back({Event::Kind::Pointer, phase, screen, {}});
+void Input::FeedPointer(PointerPhase phase, Vector2 screen, bool mouse) {
+    gQueue.push_back({Event::Kind::Pointer, phase, screen, {}, mouse});
 }
 void Input::FeedBackKey() {
     gQueue.push_back({Event::Kind::Back, PointerPhase::Move, {}, {}});
+}
+void Input::FeedEscapeKey() {
+    gQueue.push_back({Event::Kind::Escape, PointerPhase::Move, {}, {}});
+}
+
+void Input::FeedKey(Key key, bool down) {
+    switch (key) {
+        case Key::Left:
+            return FeedButton(GameButton::Left, down);
+        case Key::Right:
+            return FeedButton(GameButton::Right, down);
+        case Key::Down:
+            return FeedButton(GameButton::Drop, down);
+        case Key::Up:
+        case Key::R:
+            return FeedButton(GameButton::Rotate, down);
+        case Key::C:
+        case Key::X:
+            return FeedButton(GameButton::Change, down);
+        case Key::Space:
+            FeedButton(GameButton::Drop, down);
+            break;
+        case Key::Return:
+            if (down) FeedTextEnd();
+            break;
+        case Key::Escape:
+            if (down) FeedEscapeKey();
+            return;
+        case Key::Back:
+            if (down) FeedBackKey();
+            return;
+    }
+    if (down) gQueue.push_back({Event::Kind::Submit, PointerPhase::Move, {}, {}});
 }
 void Input::FeedText(const std::string& utf8) {
     gQueue.push_back({Event::Kind::Text, PointerPhase::Move, {}, utf8});
@@ -126,7 +168,7 @@ bool Input::applicationPaused() {
 // a tap fed in one go still shows a Began frame and an Ended frame.
 void Input::BeginFrame() {
     ApplyButtons();
-    gBack = false;
+    gBack = gEscape = gSubmit = false;
     gText.clear();
     gTextEnded = false;
     gPauseChanged = false;
@@ -146,7 +188,7 @@ void Input::BeginFrame() {
                 gMouse = e.position;
                 if (e.phase == PointerPhase::Down && !TouchDown()) {
                     gHasTouch = true;
-                    gTouch = Touch{0, e.position, {}, TouchPhase::Began};
+                    gTouch = Touch{0, e.position, {}, TouchPhase::Began, e.mouse};
                     previous = e.position;
                     changed = true;
                 } else if (e.phase == PointerPhase::Up && TouchDown()) {
@@ -160,6 +202,14 @@ void Input::BeginFrame() {
             case Event::Kind::Back:
                 if (gBack) wait = true;
                 gBack = true;
+                break;
+            case Event::Kind::Escape:
+                if (gEscape) wait = true;
+                gEscape = true;
+                break;
+            case Event::Kind::Submit:
+                if (gSubmit) wait = true;
+                gSubmit = true;
                 break;
             case Event::Kind::Text:
                 if (gTextEnded) {
@@ -185,6 +235,15 @@ void Input::BeginFrame() {
                     wait = true;
                     break;
                 }
+                if (!e.text.empty() && TouchDown()) {
+                    // The press is taken away first, in a frame of its own.
+                    if (changed) {
+                        wait = true;
+                        break;
+                    }
+                    gTouch.phase = TouchPhase::Canceled;
+                    changed = true;
+                }
                 gPaused = !e.text.empty();
                 gPauseChanged = true;
                 break;
@@ -204,7 +263,7 @@ void Input::Reset() {
     gHasTouch = false;
     gTouch = Touch{};
     gMouse = {};
-    gBack = false;
+    gBack = gEscape = gSubmit = false;
     gText.clear();
     gComposition.clear();
     gTextEnded = false;

@@ -54,6 +54,8 @@ PointerEventData EventAt(const Touch& t, GameObject* hovered) {
     e.pressPosition = gPointer.pressPosition;
     e.pointerPress = gPointer.press.get();
     e.hovered = hovered;
+    e.mouse = t.mouse;
+    e.canceled = t.phase == TouchPhase::Canceled;
     return e;
 }
 
@@ -153,6 +155,15 @@ void EventSystem::Process() {
             if (gPointer.down) Release(t, false);
             break;
     }
+}
+
+bool EventSystem::Reaches(const GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    const auto* rt = o->GetComponent<RectTransform>();
+    if (!rt) return false;
+    for (GameObject* hit = RaycastTop(rt->ScreenCenter()); hit; hit = hit->parent())
+        if (hit == o) return true;
+    return false;
 }
 
 GameObject* EventSystem::currentPress() {

@@ -162,6 +162,10 @@ struct PointerEventData {
     Vector2 delta;
     GameObject* pointerPress = nullptr;  // object that took the press
     GameObject* hovered = nullptr;       // topmost hit under the pointer now
+    bool mouse = false;                  // a desktop mouse button, not a finger
+    // The press was taken away (the window lost the focus): a release that
+    // lets nothing happen.
+    bool canceled = false;
 };
 
 // Pointer interfaces: a component receives an event when it implements the
@@ -198,5 +202,9 @@ public:
     // Topmost raycast target under a screen point, or null.
     static GameObject* RaycastTop(Vector2 screen);
     static GameObject* currentPress();
+    // Whether a touch at the middle of the object's rectangle would land on it
+    // (it is active and nothing is drawn over it there): keys act only where a
+    // finger could.
+    static bool Reaches(const GameObject* o);
     static void Reset();
 };

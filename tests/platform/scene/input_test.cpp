@@ -148,4 +148,81 @@ TEST_F(InputTest, TypedTextCollectsPerFrameAndEndOfEditingSplitsIt) {
     EXPECT_EQ(Input::inputString(), "");
 }
 
+// Each desktop key does what it stands for, on its press only: a game
+// button, Escape, the main button, the end of a text edit or the back key.
+TEST_F(InputTest, DesktopKeysFeedWhatTheyStandFor) {
+    struct Case {
+        Key key;
+        std::optional<GameButton> button;
+        bool escape, submit, textEnd, back;
+    };
+    const Case cases[] = {
+        {Key::Escape, std::nullopt, true, false, false, false},
+        {Key::Return, std::nullopt, false, true, true, false},
+        {Key::Space, GameButton::Drop, false, true, false, false},
+        {Key::Down, GameButton::Drop, false, false, false, false},
+        {Key::Left, GameButton::Left, false, false, false, false},
+        {Key::Right, GameButton::Right, false, false, false, false},
+        {Key::Up, GameButton::Rotate, false, false, false, false},
+        {Key::R, GameButton::Rotate, false, false, false, false},
+        {Key::C, GameButton::Change, false, false, false, false},
+        {Key::X, GameButton::Change, false, false, false, false},
+        {Key::Back, std::nullopt, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        Input::Reset();
+        Input::FeedKey(c.key, true);
+        Input::BeginFrame();
+        for (int b = 0; b < int(GameButton::Count); ++b)
+            EXPECT_EQ(Input::GetButtonDown(GameButton(b)), c.button && int(*c.button) == b) << b;
+        EXPECT_EQ(Input::escapeKeyDown(), c.escape);
+        EXPECT_EQ(Input::submitKeyDown(), c.submit);
+        EXPECT_EQ(Input::textEditEnded(), c.textEnd);
+        EXPECT_EQ(Input::backKeyDown(), c.back);
+        Input::FeedKey(c.key, false);
+        Input::BeginFrame();
+        EXPECT_FALSE(Input::escapeKeyDown() || Input::submitKeyDown() || Input::backKeyDown())
+            << "the release presses nothing";
+        if (c.button) {
+            EXPECT_TRUE(Input::GetButtonUp(*c.button));
+        }
+    }
+}
+
+// Going to the background takes the press away: a Canceled frame, then no
+// touch; its late release is nothing, and the next press is a new one.
+TEST_F(InputTest, BackgroundCancelsAPressAndItsLateReleaseIsIgnored) {
+    Input::FeedPointer(P::Down, {10, 10}, true);
+    Input::BeginFrame();
+    ASSERT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_TRUE(Input::GetTouch(0).mouse);
+    Input::FeedApplicationPause(true);
+    Input::BeginFrame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_TRUE(Input::applicationPaused());
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    Input::FeedApplicationPause(false);
+    Input::FeedPointer(P::Up, {20, 10});
+    Input::BeginFrame();
+    EXPECT_EQ(Input::touchCount(), 0);
+    Input::FeedPointer(P::Down, {30, 10});
+    Input::BeginFrame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_FALSE(Input::GetTouch(0).mouse) << "a finger";
+
+    // A press and the background fed together: the press shows first.
+    Input::FeedPointer(P::Up, {30, 10});
+    Input::BeginFrame();
+    Input::FeedPointer(P::Down, {40, 10});
+    Input::FeedApplicationPause(true);
+    Input::BeginFrame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_FALSE(Input::applicationPaused());
+    Input::BeginFrame();
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_TRUE(Input::applicationPaused());
+}
+
 }  // namespace
