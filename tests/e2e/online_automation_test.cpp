@@ -38,7 +38,7 @@ void Retry(AutomationClient& game) {
 long PlayToTheEndingFrame(AutomationClient& game) {
     if (game.Active("MenuDisplayMng")) game.StartRound();
     auto ended = [&] { return game.LogHas("CommonDataMng.Instance.ClearNum: "); };
-    for (int drop = 0; drop < 400; ++drop) {
+    for (int drop = 0; drop < 3000; ++drop) {
         game.Touch("down", 540, 1500);
         game.Frames(1);
         if (ended()) return std::stol(game.Text("textScore"));

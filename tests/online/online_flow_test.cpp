@@ -91,6 +91,7 @@ protected:
 
     // The next round from the game end dialog, once the dialog has gone.
     static GameEndDialogMng* RetryAndEnd(GameEndDialogMng* dialog, uint32_t score) {
+        if (!HeadlessGame::UntilTapsAreTaken()) return nullptr;
         UiFrames::Click(&dialog->retryButton->gameObject());
         if (!Until([] { return Find<GameEndDialogMng>("GameEndDialogMng") == nullptr; })) return nullptr;
         return EndRound(score);
@@ -270,6 +271,7 @@ TEST_F(OnlineFlowTest, AfterDeleteDataTheNextRoundRegistersANewPlayer) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; })) << "the old player's rank, shown";
 
+    ASSERT_TRUE(HeadlessGame::UntilTapsAreTaken());
     UiFrames::Click(&dialog->homeButton->gameObject());
     ASSERT_TRUE(Until([] { return MenuDisplayMng::Instance->gameObject().activeInHierarchy(); }));
     UiFrames::Click(&MenuDisplayMng::Instance->buttonDelete->gameObject());
