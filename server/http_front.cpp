@@ -518,7 +518,9 @@ struct HttpFront::Impl {
                                            : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         // Room for the largest head we answer ourselves plus the answer's
         // own head; beyond it the library refuses the request by itself.
-        size_t pool = std::max<size_t>(32 * 1024, config.limits.headerBlockBytes + 8 * 1024);
+        // Over 32 KB the library maps each connection's memory on its own,
+        // so a flood of connections gives it back to the system when it ends.
+        size_t pool = std::max<size_t>(40 * 1024, config.limits.headerBlockBytes + 16 * 1024);
         std::vector<MHD_OptionItem> options = {
             {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&OnLibraryMessage), this},
             {MHD_OPTION_LISTEN_SOCKET, listenFd, nullptr},
