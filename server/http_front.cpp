@@ -461,7 +461,12 @@ struct HttpFront::Impl {
         SetReceiving(c, false);
         MHD_suspend_connection(c);
         workers.Post([this, c, &ex] {
-            ex.reply = hooks.handle(ex.request);
+            try {
+                ex.reply = hooks.handle(ex.request);
+            } catch (const std::exception& e) {
+                ex.reply = Refusal(500, "internal error");
+                ex.reply.error = std::string("internal: ") + e.what();
+            }
             ex.answered = true;
             MHD_resume_connection(c);  // `ex` belongs to the event loop again from here
         });
