@@ -31,6 +31,12 @@ bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) 
     return out.size() == count;
 }
 
+// A bad value as the message quotes it: a 100,000-character name is cut.
+std::string Shown(std::string_view v) {
+    constexpr size_t MAX_SHOWN = 80;
+    return v.size() <= MAX_SHOWN ? std::string(v) : std::string(v.substr(0, MAX_SHOWN)) + "...";
+}
+
 }  // namespace
 
 const char* const AppConfig::USAGE =
@@ -122,19 +128,15 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
             if (!value(v)) return false;
             auto server = ServerAddress::Parse(v);
             if (!server) {
-                error = "--server wants http[s]://HOST[:PORT], not \"" + std::string(v) + "\"";
+                error = "--server wants http[s]://HOST[:PORT], not \"" + Shown(v) + "\"";
                 return false;
             }
             out.server = *server;
         } else if (flag == "--web-host") {
             if (!value(v)) return false;
-            // A host name only: it goes into https://HOST/... addresses.
-            bool ok =
-                !v.empty() &&
-                v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") ==
-                    std::string_view::npos;
-            if (!ok) {
-                error = "--web-host wants a host name, not \"" + std::string(v) + "\"";
+            // HOST[:PORT] only: it goes into https://HOST/... addresses.
+            if (v.ends_with('/') || !ServerAddress::Parse("https://" + std::string(v))) {
+                error = "--web-host wants a host name with an optional :PORT, not \"" + Shown(v) + "\"";
                 return false;
             }
             out.webHost = std::string(v);
