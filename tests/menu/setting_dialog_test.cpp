@@ -210,6 +210,8 @@ TEST_F(SettingDialogTest, ReviewAndHelpAnswerAndVibrationIsKeptOnClose) {
     Click(&dialog->reviewCustomButton->gameObject());
     EXPECT_TRUE(CommonDataMng::Instance->notAppOpendTarget.isExecutedReview);
     EXPECT_TRUE(LogHas("RequestReview"));
+    HeadlessGame::Frames(15);
+    EXPECT_TRUE(LogHas("OpenURL: https://orchard.example.com/")) << "the publisher's site, a real host";
     Click(&dialog->helpCustomButton->gameObject());
     EXPECT_NE(GameObject::Find("HelpDialogMng"), nullptr);
 

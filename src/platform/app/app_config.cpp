@@ -37,12 +37,25 @@ std::string Shown(std::string_view v) {
     return v.size() <= MAX_SHOWN ? std::string(v) : std::string(v.substr(0, MAX_SHOWN)) + "...";
 }
 
+// http[s]://HOST[:PORT] and an optional path of the characters an address
+// may carry as they are (no spaces, quotes or angle brackets).
+bool IsWebPage(std::string_view v) {
+    size_t host = v.find("://");
+    size_t path = host == std::string_view::npos ? host : v.find('/', host + 3);
+    if (!ServerAddress::Parse(v.substr(0, path))) return false;
+    if (path == std::string_view::npos) return true;
+    constexpr std::string_view ALLOWED =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&()*+,;=%";
+    return v.substr(path).find_first_not_of(ALLOWED) == std::string_view::npos;
+}
+
 }  // namespace
 
 const char* const AppConfig::USAGE =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
     "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
-    "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST] [--help]";
+    "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST]\n"
+    "               [--store-page URL] [--help]";
 
 bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
     return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
@@ -140,6 +153,13 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
                 return false;
             }
             out.webHost = std::string(v);
+        } else if (flag == "--store-page") {
+            if (!value(v)) return false;
+            if (!IsWebPage(v)) {
+                error = "--store-page wants http[s]://HOST[:PORT]/PATH, not \"" + Shown(v) + "\"";
+                return false;
+            }
+            out.storePage = std::string(v);
         } else if (flag == "--help" || flag == "-h") {
             out.help = true;
         } else {

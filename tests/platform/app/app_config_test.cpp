@@ -159,4 +159,32 @@ TEST(AppConfigTest, ServerAndWebHostTakeValidHostNamesAndPortsOnly) {
     EXPECT_FALSE(ParseArgs({"--web-host", "example.com/"}, config, error)) << "a host, not a page";
 }
 
+TEST(AppConfigTest, StorePageIsAWebAddressOfAValidHost) {
+    struct Case {
+        const char* page;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"https://store.example.org/app/orchard?id=1&lang=en#reviews", true},
+        {"http://127.0.0.1:8000", true},
+        {"https://shop.example.com/", true},
+        {"ftp://store.example.org/orchard", false},
+        {"https://../orchard", false},
+        {"https://store.example.org:0/", false},
+        {"https://store.example.org/a page", false},
+        {"https://store.example.org/\"onload", false},
+        {"https://store.example.org/<script>", false},
+        {"store.example.org/orchard", false},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        std::string error;
+        EXPECT_EQ(ParseArgs({"--store-page", c.page}, config, error), c.ok) << c.page;
+        EXPECT_EQ(config.storePage, c.ok ? c.page : "") << c.page;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--store-page"), std::string::npos) << error;
+        }
+    }
+}
+
 }  // namespace
