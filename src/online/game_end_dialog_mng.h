@@ -51,6 +51,9 @@ public:
     void OnClickShareSnsButton();
     bool CheckNetwork() const;
     uint32_t ShownRank() const { return _shownRank; }
+    // Today's rank when it is this round's own: the server ranks a player by
+    // his best of the day, so a round below that best has none (0).
+    uint32_t RoundRank() const;
 
 protected:
     // The close button; the overlay is not hooked up, so a tap beside the panel keeps it open.

@@ -161,7 +161,7 @@ TemplateRef MakeRankingDialogTemplate() {
         dialog->textMyRank->color = ORANGE;
         // Read for its text only: the word that follows every rank number.
         Text* unit =
-            UiBuild::Label(panel, "textTranslationRank", "RankUnit", {1, 1}, {0, -H}, 10, Color::Clear());
+            UiBuild::Label(panel, "textTranslationRank", "RankOrdinal", {1, 1}, {0, -H}, 10, Color::Clear());
         dialog->textTranslationRank = Ref<Text>(unit);
 
         Image* listBack = UiBuild::Panel(panel, "listBack", {W - 60, 0}, {}, Color::Hex(0xFDEBCB), 40);
