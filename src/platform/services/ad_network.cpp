@@ -187,6 +187,7 @@ std::string ReadSettingsFile(const std::string& path) {
     // /dev/zero and its kind from filling memory.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
+    const std::string tooLarge = "larger than " + std::to_string(MAX_SETTINGS_FILE_BYTES / 1024) + " KB";
     std::string why;
     if (fd < 0)
         why = std::strerror(errno);
@@ -195,7 +196,7 @@ std::string ReadSettingsFile(const std::string& path) {
     else if (!S_ISREG(st.st_mode))
         why = "not a regular file";
     else if (st.st_size > long(MAX_SETTINGS_FILE_BYTES))
-        why = "larger than " + std::to_string(MAX_SETTINGS_FILE_BYTES / 1024) + " KB";
+        why = tooLarge;
     std::string text;
     if (why.empty()) {
         char buffer[4096];
@@ -205,7 +206,7 @@ std::string ReadSettingsFile(const std::string& path) {
         if (n < 0)
             why = std::strerror(errno);
         else if (text.size() > MAX_SETTINGS_FILE_BYTES)  // grew while read
-            why = "larger than " + std::to_string(MAX_SETTINGS_FILE_BYTES / 1024) + " KB";
+            why = tooLarge;
     }
     if (fd >= 0) ::close(fd);
     if (why.empty()) return text;
