@@ -18,7 +18,7 @@ public:
     Ref<CustomButton> closeCustomButton;
     Ref<CanvasGroup> canvasGroup;  // the panel that the close animation shrinks
     Ref<Text> textNowScore;
-    Ref<Text> textScoreRank;
+    Ref<Text> textScoreRank;  // today's rank as an ordinal of the language (RankCaption)
     Ref<Text> textPersonalRecordScore;
     Ref<Text> textTotalPeople;  // nothing writes it
     Ref<Text> textScoreRank1;
@@ -26,7 +26,6 @@ public:
     Ref<Text> textScoreRank3;
     Ref<Text> textTranslationPiece;
     Ref<Text> textTranslationPeople;
-    Ref<Text> textTranslationRank;  // its current text follows the rank number
     Ref<Text> textTranslationChallenge;
     Ref<CustomButton> retryButton;
     Ref<CustomButton> homeButton;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -17,6 +18,7 @@
 
 #include "core/consts.h"
 #include "core/params.h"
+#include "online/game_end_dialog_mng.h"
 #include "online/rank_caption.h"
 #include "platform/render/graphics.h"
 #include "platform/services/house_ad.h"
@@ -289,11 +291,14 @@ protected:
         HeadlessGame::Stop();
         Localization::SetLocale(Consts::LANGUAGE_ENGLISH);
     }
-    // Draws the open dialog in each language; returns what did not fit.
-    static std::vector<std::string> UnfitInEveryLanguage() {
+    // Draws the open dialog in each language (after `fill` puts in what code
+    // writes); returns what did not fit.
+    static std::vector<std::string> UnfitInEveryLanguage(
+        const std::function<void(std::string_view)>& fill = nullptr) {
         std::vector<std::string> out;
         for (std::string_view code : LANGUAGES) {
             Localization::SetLocale(code);
+            if (fill) fill(code);
             HeadlessGame::Frames(1);
             Graphics::Render();
             for (const Text::Unfit& l : Text::UnfitLabels())
@@ -313,8 +318,8 @@ protected:
 TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
     DialogMng* dialogs = DialogMng::Instance.get();
     ASSERT_NE(dialogs, nullptr);
-    auto expectFits = [](const char* what) {
-        std::vector<std::string> unfit = UnfitInEveryLanguage();
+    auto expectFits = [](const char* what, const std::function<void(std::string_view)>& fill = nullptr) {
+        std::vector<std::string> unfit = UnfitInEveryLanguage(fill);
         std::string all;
         for (const std::string& u : unfit) all += "\n  " + u;
         EXPECT_TRUE(unfit.empty()) << what << ":" << all;
@@ -344,7 +349,9 @@ TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
     GameObject* end = dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{1234567, 0, 0});
     ASSERT_NE(end, nullptr);
     HeadlessGame::Frames(30);  // the panel's opening animation
-    expectFits("game end");
+    Text* rank = end->GetComponent<GameEndDialogMng>()->textScoreRank.get();
+    ASSERT_NE(rank, nullptr);
+    expectFits("game end", [rank](std::string_view) { rank->text = RankCaption::Of(4294967295u); });
 }
 
 TEST_F(DialogFitTest, HelpStepsShareOneSizeAndFitUnscrolledInEveryLanguage) {
