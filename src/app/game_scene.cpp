@@ -13,11 +13,13 @@
 #include "gameplay/stage_template.h"
 #include "menu/menu_display_layout.h"
 #include "menu/menu_display_mng.h"
+#include "menu/setting_dialog_mng.h"
 #include "online/request_data_mng.h"
 #include "online/score_share.h"
 #include "platform/app/app.h"
 #include "platform/render/render.h"
 #include "platform/services/main_thread_dispatcher.h"
+#include "platform/services/store_review.h"
 #include "platform/ui/ui.h"
 #include "ui/canvas_mng.h"
 
@@ -49,6 +51,11 @@ void BuildGameScene() {
     config.stageTemplate = MakeStageTemplate(field->gameObject().FindChild("gameOverLine"));
     config.object2dMng = field;
     config.webSiteHost = App::config().webHost;
+    // "Rate the game" opens the store page, by default the publisher's site.
+    std::string site = config.webSiteHost.empty() ? std::string(SettingDialogMng::DEFAULT_WEB_SITE_HOST)
+                                                  : config.webSiteHost;
+    StoreReview::SetStorePage(App::config().storePage.empty() ? "https://" + site + "/"
+                                                              : App::config().storePage);
     UiScene ui = BuildUiScene(config);
 
     StageBackdrop backdrop = BuildStageBackdrop(*ui.canvasBack);

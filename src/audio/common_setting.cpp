@@ -5,6 +5,7 @@
 #include "audio/bgm_manager.h"
 #include "audio/se_manager.h"
 #include "core/consts.h"
+#include "core/number_format.h"
 #include "core/save_mng.h"
 #include "platform/scene/log.h"
 #include "ui/toggle_info.h"
@@ -52,7 +53,8 @@ void CommonSetting::InitBGM() {
         preBgmVolumn = bgm->GetVolumn();
         toggle->SetIsOn(true);
     }
-    SetOnOffLabel(toggle, !muted);
+    // The toggle's own state: switched on at a remembered 0 it is off again.
+    SetOnOffLabel(toggle, toggle->isOn());
 }
 
 void CommonSetting::InitSE() {
@@ -73,11 +75,11 @@ void CommonSetting::InitSE() {
         preSeVolumn = se->GetVolumn();
         toggle->SetIsOn(true);
     }
-    SetOnOffLabel(toggle, !muted);
+    SetOnOffLabel(toggle, toggle->isOn());
 }
 
 void CommonSetting::OnValueChangedBgmSlider(float v) {
-    Debug::Log("OnValueChangedBgmSlider: " + std::to_string(v));
+    Debug::Log("OnValueChangedBgmSlider: " + FloatToString(v));
     BGMManager* bgm = BGMManager::Instance.get();
     if (!bgm) return;
     bgm->SetVolumn(v);
@@ -99,7 +101,12 @@ void CommonSetting::OnValueChangedToggleBgm(bool on) {
     if (bgm) bgm->SetMute(!on);
     if (!slider) return;
     if (on) {
-        slider->SetValue(preBgmVolumn);
+        // Already at the remembered 0 the slider raises nothing: what its
+        // handler would do switches music back off.
+        if (preBgmVolumn == 0 && slider->value() == 0)
+            OnValueChangedBgmSlider(0);
+        else
+            slider->SetValue(preBgmVolumn);
     } else {
         // A slider dragged to 0 is already there: the volume to come back to
         // is the one remembered before, not the 0 that switched music off.
@@ -128,7 +135,10 @@ void CommonSetting::OnValueChangedToggleSe(bool on) {
     if (se) se->SetMute(!on);
     if (!slider) return;
     if (on) {
-        slider->SetValue(preSeVolumn);
+        if (preSeVolumn == 0 && slider->value() == 0)
+            OnValueChangedSeSlider(0);
+        else
+            slider->SetValue(preSeVolumn);
     } else {
         if (slider->value() != 0) preSeVolumn = slider->value();
         slider->SetValue(0);

@@ -43,21 +43,16 @@ const Sprite& Dot(Consts::FruitsType kind) {
     return dots[size_t(KindIndex(kind))];
 }
 
-// Bold text with a dark rim, readable on the sky and on any piece. `key`
-// names the texture: the same key must always mean the same text and size.
-Sprite OutlinedLabel(const std::string& key, const std::string& text, float height, const char* fill) {
+// Bold text with a dark rim, readable on the sky and on any piece, in the
+// game's own fonts. `key` names the texture: the same key must always mean
+// the same text and size.
+Sprite OutlinedLabel(const std::string& key, const std::string& text, float height, Color fill) {
     // Glyphs are about 0.62 of the height wide; "×" counts as one.
     size_t glyphs = 0;
     for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
     float width = height * 0.62f * float(glyphs);
-    int w = int(std::lround(width * 100)), h = int(std::lround(height * 100));
-    std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
-        std::to_string(h) + "\"><text x=\"50%\" y=\"78%\" text-anchor=\"middle\" " +
-        "font-family=\"Noto Sans\" font-weight=\"bold\" font-size=\"" + std::to_string(int(h * 0.9f)) +
-        "\" fill=\"" + fill + "\" stroke=\"#5a3a1a\" stroke-width=\"" + std::to_string(std::max(2, h / 14)) +
-        "\" paint-order=\"stroke\">" + text + "</text></svg>";
-    return Sprite::FromSvg(key, svg, {width, height});
+    TextArt art{.text = text, .fill = fill, .rim = Color::Hex(0x5A3A1A), .rimWidth = 1 / 28.0f};
+    return Sprite::FromText(key, art, {width, height});
 }
 
 // Later links of a chain get a larger "+points", in a few steps only (each
@@ -68,14 +63,13 @@ float PointsGrowth(int link) {
 
 // "×n" grows and warms from yellow to red along the chain.
 Sprite ChainCounter(int link) {
-    static constexpr const char* FILLS[MergeEffect::CHAIN_TOP - 1] = {"#ffe14d", "#ffb22e", "#ff7a22",
-                                                                      "#ff4530"};
+    static constexpr uint32_t FILLS[MergeEffect::CHAIN_TOP - 1] = {0xFFE14D, 0xFFB22E, 0xFF7A22, 0xFF4530};
     int step = std::clamp(link, 2, MergeEffect::CHAIN_TOP);
     std::string text = "\u00d7";  // the multiplication sign
     text += std::to_string(link);
     // As tall as the largest kinds' points at once, and growing faster.
     float height = 1.2f + 0.18f * float(step - 2);
-    return OutlinedLabel("merge_chain_" + std::to_string(link), text, height, FILLS[step - 2]);
+    return OutlinedLabel("merge_chain_" + std::to_string(link), text, height, Color::Hex(FILLS[step - 2]));
 }
 
 // Keeps a label of half width `half` inside the camera's view.
@@ -138,7 +132,7 @@ void MergeEffect::Burst(Vector3 at, Consts::FruitsType merged, Consts::FruitsTyp
         std::string key = "merge_points_" + text;
         key += '_';
         key += std::to_string(std::min(link, CHAIN_TOP));
-        r->sprite = OutlinedLabel(key, text, height, "#fff");
+        r->sprite = OutlinedLabel(key, text, height, Color::White());
         r->sortingOrder = 8;
         o->transform.SetPosition({InsideView(at.x, r->sprite.size().x / 2), labelY, 0});
         _live.push_back({Ref<GameObject>(o), {0, labelRise / labelLifetime}, 0, labelLifetime, 1, true});

@@ -12,6 +12,7 @@
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
 #include "online/check_utility.h"
+#include "online/rank_caption.h"
 #include "online/request_data_mng.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
@@ -202,12 +203,18 @@ Task GameEndDialogMng::GetTodayRank() {
         const RankToday& today = rdm->TodayRank();
         if (today.todayMyDataCnt != 0) {
             _shownRank = today.myRank;
-            std::string caption = textTranslationRank ? textTranslationRank->text : "";
-            if (Text* label = textScoreRank.get()) label->text = std::to_string(today.myRank) + caption;
+            if (Text* label = textScoreRank.get()) label->text = RankCaption::Of(today.myRank);
         }
     } else {
         Debug::Log("GetTodayRank is failed.");
     }
+}
+
+uint32_t GameEndDialogMng::RoundRank() const {
+    const CommonDataMng* data = CommonDataMng::Instance.get();
+    if (!data || _shownRank == 0) return 0;
+    auto today = data->GetScoresLastToday();  // highest first, this round included
+    return !today.empty() && today.front().second.second == param.score ? _shownRank : 0;
 }
 
 void GameEndDialogMng::SetMyScoreRecord() {

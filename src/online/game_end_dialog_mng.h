@@ -18,7 +18,7 @@ public:
     Ref<CustomButton> closeCustomButton;
     Ref<CanvasGroup> canvasGroup;  // the panel that the close animation shrinks
     Ref<Text> textNowScore;
-    Ref<Text> textScoreRank;
+    Ref<Text> textScoreRank;  // today's rank as an ordinal of the language (RankCaption)
     Ref<Text> textPersonalRecordScore;
     Ref<Text> textTotalPeople;  // nothing writes it
     Ref<Text> textScoreRank1;
@@ -26,7 +26,6 @@ public:
     Ref<Text> textScoreRank3;
     Ref<Text> textTranslationPiece;
     Ref<Text> textTranslationPeople;
-    Ref<Text> textTranslationRank;  // its current text follows the rank number
     Ref<Text> textTranslationChallenge;
     Ref<CustomButton> retryButton;
     Ref<CustomButton> homeButton;
@@ -64,6 +63,9 @@ public:
     void OnClickShareSnsButton();
     bool CheckNetwork() const;
     uint32_t ShownRank() const { return _shownRank; }
+    // Today's rank when it is this round's own: the server ranks a player by
+    // his best of the day, so a round below that best has none (0).
+    uint32_t RoundRank() const;
 
 protected:
     // The close button; the overlay is not hooked up, so a tap beside the panel keeps it open.

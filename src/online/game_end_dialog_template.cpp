@@ -96,9 +96,6 @@ TemplateRef MakeGameEndDialogTemplate() {
         rankValue->alignment = TextAnchor::MiddleRight;
         rankValue->color = ORANGE;
         dialog->textScoreRank = Ref<Text>(rankValue);
-        // Read for its text only: the word that follows the rank number.
-        dialog->textTranslationRank = Ref<Text>(
-            UiBuild::Label(panel, "textTranslationRank", "RankUnit", {1, 1}, {0, -H}, 10, Color::Clear()));
 
         Vector2 size{640, 140};
         dialog->retryButton = UiBuild::Button(panel, "retryButton", "Retry", GREEN, size, {0, -500});

@@ -159,10 +159,6 @@ TemplateRef MakeRankingDialogTemplate() {
             Ref<Text>(Value(myRank, "textMyRank", {360, 100}, {240, 0}, 60, TextAnchor::MiddleRight));
         dialog->textMyRank->bold = true;
         dialog->textMyRank->color = ORANGE;
-        // Read for its text only: the word that follows every rank number.
-        Text* unit =
-            UiBuild::Label(panel, "textTranslationRank", "RankUnit", {1, 1}, {0, -H}, 10, Color::Clear());
-        dialog->textTranslationRank = Ref<Text>(unit);
 
         Image* listBack = UiBuild::Panel(panel, "listBack", {W - 60, 0}, {}, Color::Hex(0xFDEBCB), 40);
         listBack->outlineWidth = 0;

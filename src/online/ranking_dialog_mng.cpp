@@ -3,6 +3,7 @@
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "online/check_utility.h"
+#include "online/rank_caption.h"
 #include "online/request_data_mng.h"
 #include "ui/toggle_info.h"
 
@@ -170,8 +171,7 @@ void RankingDialogMng::SetListValue(Consts::RankType rankType, Consts::Period pe
 
 void RankingDialogMng::SetMyRank(uint32_t rank) {
     if (!textMyRank) return;
-    std::string caption = textTranslationRank ? textTranslationRank->text : "";
-    textMyRank->text = rank == 0 ? "- " + caption : std::to_string(rank) + caption;
+    textMyRank->text = rank == 0 ? "-" : RankCaption::Of(rank);
 }
 
 void RankingDialogMng::SetInActiveList() {

@@ -40,7 +40,7 @@ public:
     // Template values.
     Ref<CustomButton> closeCustomButton;
     Ref<CanvasGroup> canvasGroup;
-    Ref<Text> textMyRank;
+    Ref<Text> textMyRank;  // the rank as an ordinal of the language (RankCaption)
     Ref<ToggleGroup> toggleGroupRankType;
     Ref<ToggleGroup> toggleGroupSize;  // nothing reads it
     Ref<ToggleGroup> toggleGroupPeriod;
@@ -50,7 +50,6 @@ public:
     TemplateRef listParentTemplate;  // a container that stacks its rows
     TemplateRef listTemplate;        // one row, carrying a RankListElement
     std::map<std::pair<Consts::RankType, Consts::Period>, TmpRankInfo> tmpListDic;
-    Ref<Text> textTranslationRank;  // its current text follows every rank number
     Ref<Text> textTranslationPiece;
     Ref<InputField> inputFieldName;
     int maxCharacters = int(NameFilter::MAX_CHARACTERS);  // UTF-16 units

@@ -1,10 +1,13 @@
 #include "online/score_share.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "core/consts.h"
 #include "menu/message_dialog_mng.h"
 #include "online/game_end_dialog_mng.h"
+#include "online/rank_caption.h"
 #include "platform/app/app.h"
 #include "platform/scene/datetime.h"
 #include "platform/scene/log.h"
@@ -19,7 +22,7 @@ constexpr std::string_view KEY_TEXT_NO_RANK = "ShareTextNoRank";
 constexpr std::string_view KEY_SAVED = "ShareSaved";
 constexpr std::string_view KEY_FAILED = "ShareFailed";
 
-// Replaces "{0}", "{1}" ... with the values: numbers and a path, never words.
+// Replaces "{0}", "{1}" ... with the values: numbers, ranks and names, never words.
 std::string Fill(std::string text, std::initializer_list<std::string> values) {
     int i = 0;
     for (const std::string& v : values) {
@@ -43,13 +46,16 @@ void ShowMessage(std::string_view key, const std::string& text) {
 
 namespace ScoreShare {
 
+std::function<bool(const std::string&)> takePicture = App::Screenshot;
+
 std::string Text(uint32_t score, uint32_t rank) {
     std::string table(Localization::DEFAULT_TABLE);
     if (rank == 0) return Fill(Localization::GetString(table, KEY_TEXT_NO_RANK), {std::to_string(score)});
-    return Fill(Localization::GetString(table, KEY_TEXT), {std::to_string(score), std::to_string(rank)});
+    return Fill(Localization::GetString(table, KEY_TEXT), {std::to_string(score), RankCaption::Of(rank)});
 }
 
-bool Share(uint32_t score, uint32_t rank, GameObject* hide) {
+bool Share(uint32_t score, uint32_t rank, const std::vector<GameObject*>& hide,
+           const std::vector<Graphic*>& clear) {
     bool copied = Share::SetClipboardText(Text(score, rank));
     DateTime now = DateTime::Now();
     char stem[40];
@@ -58,14 +64,23 @@ bool Share(uint32_t score, uint32_t rank, GameObject* hide) {
     std::string path = Share::NewPicturePath(stem);
     bool saved = false;
     if (!path.empty()) {
-        bool wasActive = hide && hide->activeSelf();
-        if (wasActive) hide->SetActive(false);
-        saved = App::Screenshot(path);
-        if (wasActive) hide->SetActive(true);
+        std::vector<GameObject*> hidden;
+        for (GameObject* o : hide)
+            if (o && o->activeSelf()) o->SetActive(false), hidden.push_back(o);
+        std::vector<Graphic*> cleared;
+        for (Graphic* g : clear)
+            if (g && g->enabled()) g->SetEnabled(false), cleared.push_back(g);
+        saved = takePicture && takePicture(path);
+        for (GameObject* o : hidden) o->SetActive(true);
+        for (Graphic* g : cleared) g->SetEnabled(true);
     }
     std::string table(Localization::DEFAULT_TABLE);
     if (saved && copied) {
-        ShowMessage(KEY_SAVED, Fill(Localization::GetString(table, KEY_SAVED), {path}));
+        // The file's name and its folder's, never the whole path: it would
+        // run over the message's lines.
+        std::filesystem::path file(path);
+        ShowMessage(KEY_SAVED, Fill(Localization::GetString(table, KEY_SAVED),
+                                    {file.filename().string(), file.parent_path().filename().string()}));
         return true;
     }
     ShowMessage(KEY_FAILED, Localization::GetString(table, KEY_FAILED));
@@ -79,8 +94,14 @@ bool Sheet(const std::string&, const std::string&, std::string& error) {
         error = "Share: no round result to share";
         return false;
     }
-    GameObject* hide = o->parent() ? o->parent() : o;  // the dialog with its overlay
-    if (Share(dialog->param.score, dialog->ShownRank(), hide)) return true;
+    // The field and the result without the ad over them or the overlay's shade.
+    std::vector<GameObject*> hide;
+    for (const char* ad : {"BannerAdView", "InterstitialAdView", "RewardedAdView", "AppOpenAdView"})
+        if (GameObject* view = GameObject::Find(ad)) hide.push_back(view);
+    std::vector<Graphic*> clear;
+    if (GameObject* overlay = o->parent())
+        for (Graphic* g : overlay->GetComponents<Graphic>()) clear.push_back(g);
+    if (Share(dialog->param.score, dialog->RoundRank(), hide, clear)) return true;
     error = "Share: the picture or the text could not be shared";
     return false;
 }

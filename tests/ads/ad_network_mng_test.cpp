@@ -4,6 +4,12 @@
 
 #include "ads_fixture.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
 namespace {
 
 using ChildDirected = AdNetwork::RequestConfiguration::ChildDirected;
@@ -204,6 +210,39 @@ TEST_F(AdNetworkMngTest, EventsThatArriveAfterTheWrapperIsGoneTouchNothing) {
     EXPECT_EQ(CountStartingWith("Interstitial ad"), 0);
     EXPECT_EQ(CountStartingWith("Banner ad"), 0);
     EXPECT_FALSE(Shows("BannerAdView"));
+}
+
+// The settings file is named from outside: whatever it names, the start goes
+// on, with one warning and the defaults when it is not a small regular file.
+TEST_F(AdNetworkMngTest, TheSettingsFileIsReadOnlyWhenItIsASmallRegularFile) {
+    TempDir dir("orchard-ad-settings");
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string largest = std::string(AdNetwork::MAX_SETTINGS_FILE_BYTES - 7, '#') + "\nfill=0";
+    std::ofstream(dir / "largest") << largest;
+    std::ofstream(dir / "oversized") << std::string(AdNetwork::MAX_SETTINGS_FILE_BYTES + 1, '#');
+    std::ofstream(dir / "good") << "fill=0.5\nlatency=2\n";
+    struct Case {
+        std::string path;
+        std::string text;  // "" with one warning when refused
+    };
+    const Case cases[] = {
+        {dir / "good", "fill=0.5\nlatency=2\n"},
+        {dir / "largest", largest},
+        {dir / "oversized", ""},
+        {fifo, ""},  // opened without blocking, refused
+        {"/dev/zero", ""},
+        {dir.path().string(), ""},
+        {dir / "missing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        lines.clear();
+        Debug::TakeLines();
+        EXPECT_EQ(AdNetwork::ReadSettingsFile(c.path), c.text);
+        EXPECT_EQ(CountStartingWith("warning: ad network settings file "), c.text.empty() ? 1 : 0);
+    }
+    EXPECT_EQ(AdNetwork::Settings::Parse(AdNetwork::ReadSettingsFile(dir / "largest")).fillRate, 0);
 }
 
 }  // namespace

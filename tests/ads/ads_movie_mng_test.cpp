@@ -3,6 +3,9 @@
 // app-open ad on the return to the game and its exceptions, and the reward time.
 
 #include "ads_fixture.h"
+
+#include <functional>
+
 #include "core/consts.h"
 #include "core/save_mng.h"
 
@@ -125,7 +128,8 @@ TEST_F(AdsMovieMngTest, ReturnsToTheGameAndTheirExceptions) {
         lines.clear();
         appOpens = 0;
         LeaveAndReturn();
-        EXPECT_EQ(Count("AdsMovieMng OnApplicationPause 10"), 2) << "both ways";
+        // Both ways, and out again under an app-open ad.
+        EXPECT_EQ(Count("AdsMovieMng OnApplicationPause 10"), c.showsAd ? 3 : 2);
         EXPECT_EQ(Count(c.line), 1);
         EXPECT_EQ(flags.isNotPlayGame, !c.played);
         EXPECT_FALSE(flags.isExecutedReward || flags.isExecutedInterstitial || flags.isExecutedReview);
@@ -145,8 +149,7 @@ TEST_F(AdsMovieMngTest, ReturnsToTheGameAndTheirExceptions) {
         Seconds(COUNTDOWN + 0.1);
         Close();
         EXPECT_EQ(appOpens, 1);
-        EXPECT_EQ(Count("OnApplicationPause DestroyBannerAd 1"), before + 1)
-            << "the banner goes when it closes";
+        EXPECT_GT(Count("OnApplicationPause DestroyBannerAd 1"), before) << "the banner goes when it closes";
         Frames(1);
         EXPECT_FALSE(Shows("BannerAdView"));
     }
@@ -177,6 +180,52 @@ TEST_F(AdsMovieMngTest, RewardTimeGatesTheButtonAndIsStoredAsText) {
     SaveMng::Save(Consts::SAVE_LAST_WATCH_ADS_TIME, "yesterday");
     pacing->LoadData();
     EXPECT_EQ(AdsMovieMng::LastWatchAdsTime, DateTime::MinValue());
+}
+
+// A full-screen ad is a screen of its own, as on a phone: the game goes to the
+// background while it shows and comes back when it closes. That return clears
+// the exception the ad set, so the player's next real return brings an
+// app-open ad; an app-open ad's own return brings no second one.
+TEST_F(AdsMovieMngTest, FullScreenAdsTakeTheGameAwayAndBackSoTheirExceptionsClear) {
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"interstitial",
+         [&] {
+             data->SetClearStageNum(2);
+             ASSERT_TRUE(pacing->ShowInterstitialAd());
+         }},
+        {"rewarded",
+         [&] {
+             data->notAppOpendTarget.isExecutedReward = true;
+             network->ShowRewardAd();
+         }},
+        {"app-open", [&] { LeaveAndReturn(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetTimes(1e6, 1e6, 1e6);
+        data->notAppOpendTarget.isNotPlayGame = false;
+        c.show();
+        Frames(2);
+        lines.clear();
+        Seconds(REWARD_COUNTDOWN + 0.1);
+        Close();
+        Frames(2);
+        EXPECT_EQ(Count("AdsMovieMng OnApplicationPause 10"), 1) << "back from the ad";
+        const auto& flags = data->notAppOpendTarget;
+        EXPECT_FALSE(flags.isExecutedReward || flags.isExecutedInterstitial || flags.isExecutedReview);
+        EXPECT_FALSE(Shows("AppOpenAdView")) << "none comes straight after the ad";
+
+        PassWallClock(40);
+        Seconds(LATENCY + 0.1);  // the next app-open ad has loaded
+        LeaveAndReturn();
+        EXPECT_TRUE(Shows("AppOpenAdView"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives the real binary through the automation channel, as outside checks do.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -83,6 +84,8 @@ TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
         R"({"cmd":"frames","n":"many"})",
         R"({"cmd":"touch","phase":"hover","x":1,"y":1})",
         R"({"cmd":"touch","phase":"down","x":"left","y":1})",
+        R"({"cmd":"touch","phase":"down","x":1e39,"y":1})",
+        R"({"cmd":"touch","phase":"move","x":1,"y":-1e300})",
         R"({"cmd":"click","name":"noSuchObject"})",
         R"({"cmd":"get"})",
         R"({"cmd":"key","key":"tab"})",
@@ -100,6 +103,27 @@ TEST_F(AutomationTest, BadCommandsAnswerAnErrorAndTheGameGoesOn) {
     EXPECT_EQ(AskLine(R"({"cmd":"text_end"})"), json({{"ok", true}}));
 }
 
+// Dialogs stack, and each has its own close button of the same name: a click
+// by name presses the one on top, as a finger would.
+TEST_F(AutomationTest, ClickByNamePressesTheTopmostOfThatName) {
+    ASSERT_TRUE(Start({"--seed", "3", "--size", "540x1320"}));
+    Frames(3);
+    Click("buttonSetting");
+    Frames(10);
+    Click("languageCustomButton");
+    Frames(10);
+    ASSERT_TRUE(Active("LanguageDialogMng"));
+    EXPECT_EQ(CountActive("closeCustomButton"), 2);
+    Click("closeCustomButton");
+    Frames(12);
+    EXPECT_FALSE(Active("LanguageDialogMng")) << "the language dialog's close, on top";
+    EXPECT_TRUE(Active("SettingDialogMng"));
+    Click("closeCustomButton");
+    Frames(12);
+    EXPECT_FALSE(Active("SettingDialogMng"));
+    EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(AutomationTest, EndOfInputQuitsCleanly) {
     StartDemo();
     EXPECT_TRUE(AskLine(R"({"cmd":"frames","n":1})")["ok"]);
@@ -110,10 +134,13 @@ TEST_F(AutomationTest, EndOfInputQuitsCleanly) {
 // The exit codes of the command line, run as a shell would.
 TEST(CommandLineTest, HelpSucceedsFramesZeroStopsAndBadValuesExitTwo) {
     TempDir dir;
+    const std::string fifo = dir / "ad-settings-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int code;
-        std::string out;  // part of stdout
+        std::string out;              // part of stdout
+        std::string adSettings = "";  // ORCHARD_AD_SETTINGS
     };
     const Case cases[] = {
         {{"--help"}, 0, "usage: orchard"},
@@ -122,8 +149,20 @@ TEST(CommandLineTest, HelpSucceedsFramesZeroStopsAndBadValuesExitTwo) {
         {{"--headless", "--frames", "3", "--safe-area", "nan,nan,nan,nan"}, 2, ""},
         {{"--headless", "--frames", "3", "--safe-area", "5000,5000,100,100"}, 2, ""},
         {{"--headless", "--frames", "3", "--size", "16384x16384"}, 2, ""},
+        {{"--headless", "--frames", "3", "--web-host", ".."}, 2, ""},
+        {{"--headless", "--frames", "3", "--web-host", "-"}, 2, ""},
+        {{"--headless", "--frames", "3", "--web-host", std::string(100000, 'a')}, 2, ""},
+        {{"--headless", "--frames", "3", "--server", "http://.."}, 2, ""},
+        {{"--headless", "--frames", "3", "--server", "http://-:8080"}, 2, ""},
+        // Neither a FIFO nor an endless device holds up or fills the start.
+        {{"--headless", "--frames", "3"}, 0, "", fifo},
+        {{"--headless", "--frames", "3"}, 0, "", "/dev/zero"},
     };
     for (const Case& c : cases) {
+        if (c.adSettings.empty())
+            unsetenv("ORCHARD_AD_SETTINGS");
+        else
+            setenv("ORCHARD_AD_SETTINGS", c.adSettings.c_str(), 1);
         std::vector<std::string> all = {ORCHARD_BINARY, "--data-dir", dir.path().string()};
         all.insert(all.end(), c.args.begin(), c.args.end());
         Subprocess p;
@@ -131,9 +170,10 @@ TEST(CommandLineTest, HelpSucceedsFramesZeroStopsAndBadValuesExitTwo) {
         p.CloseInput();
         std::string out, line;
         while (p.ReadLine(line, 20000)) out += line + "\n";
-        EXPECT_EQ(p.Wait(20000), c.code) << c.args.back();
+        EXPECT_EQ(p.Wait(20000), c.code) << c.args.back().substr(0, 40) << c.adSettings;
         EXPECT_NE(out.find(c.out), std::string::npos) << out;
     }
+    unsetenv("ORCHARD_AD_SETTINGS");
 }
 
 }  // namespace

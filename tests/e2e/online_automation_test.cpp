@@ -110,7 +110,7 @@ TEST(OnlineAutomationTest, TheFirstScoredRoundRegistersAndTheNextShowsTodaysRank
     ASSERT_GT(second, 0);
     ASSERT_TRUE(UntilLog(game, "PostTodayRank: {", 8));
     game.Frames(2);
-    EXPECT_EQ(game.Text("textScoreRank"), "1.") << "the only player is first today";
+    EXPECT_EQ(game.Text("textScoreRank"), "1st") << "the only player is first today";
     for (int i = 0; i < 400 && game.Text("textPersonalRecordScore") == "-"; ++i) {
         game.Frames(1);  // the save's answer may come after the rank's
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -96,7 +96,7 @@ TEST_F(GameFeelPictures, EveryKindAtGameSizeDiffersFromEveryOtherInMeanColour) {
             kinds.push_back(f);
         }
     HeadlessGame::Frames(1);
-    std::string file = Shot("kinds_game_size.png");
+    std::string file = Shot("feel_kinds.png");
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(Graphics::ReadPixels(rgba, w, h));

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include "core/consts.h"
 #include "core/params.h"
+#include "online/game_end_dialog_mng.h"
+#include "online/rank_caption.h"
 #include "platform/render/graphics.h"
 #include "platform/services/house_ad.h"
 #include "platform/ui/localization.h"
@@ -113,13 +117,9 @@ TEST(LocaleTables, EveryLanguageHasExactlyTheEnglishEntries) {
 
     // Texts that are the same word in English and in these languages.
     const std::map<std::string, std::set<std::string>> sameAsEnglish = {
-        {"Avatars", {"fr", "nl"}},
-        {"OK", {"de", "fi", "fr", "it", "ja", "nl", "no", "pl", "pt", "sv"}},
-        {"Ranking", {"pl", "pt"}},
-        {".", {"de", "fi", "id", "no", "pl", "th", "tr", "vi"}},  // the ordinal mark after a rank
-        {"Score", {"fr", "nl"}},
-        {"Start", {"no"}},
-        {"Vibration", {"de", "sv"}},
+        {"Avatars", {"fr", "nl"}}, {"OK", {"de", "fi", "fr", "it", "ja", "nl", "no", "pl", "pt", "sv"}},
+        {"Ranking", {"pl", "pt"}}, {"Score", {"fr", "nl"}},
+        {"Start", {"no"}},         {"Vibration", {"de", "sv"}},
     };
     std::set<std::string> names;
     for (std::string_view code : LANGUAGES) {
@@ -146,6 +146,101 @@ TEST(LocaleTables, EveryLanguageHasExactlyTheEnglishEntries) {
         names.insert(f.entries["StringTable/LanguageName"]);
     }
     EXPECT_EQ(names.size(), std::size(LANGUAGES)) << "two languages share a name";
+}
+
+// A rank reads as the language writes an ordinal, not a number with a mark
+// glued on ("1.", "1e" for first).
+TEST(LocaleTables, RankCaptionsReadAsOrdinals) {
+    struct Case {
+        const char* code;
+        std::vector<std::pair<uint32_t, const char*>> ranks;
+    };
+    const Case cases[] = {
+        {"en",
+         {{1, "1st"},
+          {2, "2nd"},
+          {3, "3rd"},
+          {4, "4th"},
+          {11, "11th"},
+          {12, "12th"},
+          {13, "13th"},
+          {21, "21st"},
+          {22, "22nd"},
+          {23, "23rd"},
+          {101, "101st"},
+          {111, "111th"},
+          {1000, "1000th"}}},
+        {"fr", {{1, "1er"}, {2, "2e"}, {11, "11e"}, {21, "21e"}}},
+        {"sv", {{1, "1:a"}, {2, "2:a"}, {3, "3:e"}, {11, "11:e"}, {12, "12:e"}, {21, "21:a"}, {22, "22:a"}}},
+        {"de", {{1, "1."}, {23, "23."}}},
+        {"nl", {{1, "1e"}, {3, "3e"}}},
+        {"ru", {{1, "1-е"}, {12, "12-е"}}},
+        {"es", {{1, "1.º"}, {2, "2.º"}}},
+        {"it", {{1, "1º"}}},
+        {"zh-Hans", {{1, "第1名"}, {12, "第12名"}}},
+        {"zh-Hant", {{3, "第3名"}}},
+        {"ja", {{1, "1位"}}},
+        {"ko", {{2, "2위"}}},
+        {"th", {{1, "อันดับ 1"}}},
+        {"vi", {{1, "hạng 1"}}},
+        {"id", {{1, "peringkat ke-1"}}},
+        {"tr", {{1, "1."}}},
+    };
+    for (const Case& c : cases)
+        for (const auto& [rank, caption] : c.ranks)
+            EXPECT_EQ(RankCaption::Of(rank, c.code), caption) << c.code;
+    // Every language has a pattern for every ending, each showing the number.
+    for (std::string_view code : LANGUAGES)
+        for (uint32_t rank : {1u, 2u, 3u, 4u, 11u, 21u, 22u, 23u})
+            EXPECT_NE(RankCaption::Of(rank, code).find(std::to_string(rank)), std::string::npos) << code;
+}
+
+// The share texts name the game by its title in that language, carry the
+// score and the rank, and the saved-picture message puts its second sentence
+// on a line of its own (a long name can never leave ". " at a line's start).
+TEST(LocaleTables, ShareTextsUseTheLocalisedTitleAndTheirPlaceholders) {
+    for (std::string_view code : LANGUAGES) {
+        SCOPED_TRACE(std::string(code));
+        LocaleFile f = Read(code);
+        ASSERT_TRUE(f.read);
+        const std::string title = f.entries["StringTable/GameTitle"];
+        struct Key {
+            const char* key;
+            std::vector<std::string> parts;
+        };
+        const Key keys[] = {
+            {"ShareText", {title, "{0}", "{1}"}},
+            {"ShareTextNoRank", {title, "{0}"}},
+            {"ShareSaved", {"{0}", "{1}", "\n"}},
+        };
+        for (const Key& k : keys) {
+            const std::string text = f.entries[std::string("StringTable/") + k.key];
+            for (const std::string& part : k.parts)
+                EXPECT_NE(text.find(part), std::string::npos) << k.key << " lacks " << part << ": " << text;
+            if (code != Consts::LANGUAGE_ENGLISH) {
+                EXPECT_EQ(text.find("Orchard"), std::string::npos) << k.key << ": " << text;
+            }
+        }
+    }
+}
+
+// Each table speaks to the player one way: the informal one.
+TEST(LocaleTables, TurkishAndIndonesianUseTheInformalRegisterThroughout) {
+    struct Case {
+        const char* code;
+        std::regex formal;
+    };
+    const Case cases[] = {
+        {"id", std::regex(R"((^|[^A-Za-z])(Anda|anda|[Ss]aya)([^A-Za-z]|$))")},
+        // The plural "you" endings (-ınız, -iniz ...), and its imperative of "anlatın".
+        {"tr", std::regex(R"((a|e|ı|i|o|ö|u|ü)n(ı|i|u|ü)z(\s|[.,!?:;]|$)|anlatın)")},
+    };
+    for (const Case& c : cases) {
+        LocaleFile f = Read(c.code);
+        ASSERT_TRUE(f.read) << c.code;
+        for (const auto& [id, text] : f.entries)
+            EXPECT_FALSE(std::regex_search(text, c.formal)) << c.code << " " << id << ": " << text;
+    }
 }
 
 TEST(LocaleTables, EveryTextHasItsGlyphsInItsLocalesFonts) {
@@ -196,11 +291,14 @@ protected:
         HeadlessGame::Stop();
         Localization::SetLocale(Consts::LANGUAGE_ENGLISH);
     }
-    // Draws the open dialog in each language; returns what did not fit.
-    static std::vector<std::string> UnfitInEveryLanguage() {
+    // Draws the open dialog in each language (after `fill` puts in what code
+    // writes); returns what did not fit.
+    static std::vector<std::string> UnfitInEveryLanguage(
+        const std::function<void(std::string_view)>& fill = nullptr) {
         std::vector<std::string> out;
         for (std::string_view code : LANGUAGES) {
             Localization::SetLocale(code);
+            if (fill) fill(code);
             HeadlessGame::Frames(1);
             Graphics::Render();
             for (const Text::Unfit& l : Text::UnfitLabels())
@@ -220,8 +318,8 @@ protected:
 TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
     DialogMng* dialogs = DialogMng::Instance.get();
     ASSERT_NE(dialogs, nullptr);
-    auto expectFits = [](const char* what) {
-        std::vector<std::string> unfit = UnfitInEveryLanguage();
+    auto expectFits = [](const char* what, const std::function<void(std::string_view)>& fill = nullptr) {
+        std::vector<std::string> unfit = UnfitInEveryLanguage(fill);
         std::string all;
         for (const std::string& u : unfit) all += "\n  " + u;
         EXPECT_TRUE(unfit.empty()) << what << ":" << all;
@@ -251,7 +349,9 @@ TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
     GameObject* end = dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{1234567, 0, 0});
     ASSERT_NE(end, nullptr);
     HeadlessGame::Frames(30);  // the panel's opening animation
-    expectFits("game end");
+    Text* rank = end->GetComponent<GameEndDialogMng>()->textScoreRank.get();
+    ASSERT_NE(rank, nullptr);
+    expectFits("game end", [rank](std::string_view) { rank->text = RankCaption::Of(4294967295u); });
 }
 
 TEST_F(DialogFitTest, HelpStepsShareOneSizeAndFitUnscrolledInEveryLanguage) {

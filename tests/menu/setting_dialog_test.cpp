@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/ui/localization.h"
 #include "support/auto_player.h"
 #include "ui/background_mng.h"
+#include "ui/toggle_info.h"
 
 namespace {
 
@@ -81,6 +84,54 @@ TEST_F(SettingDialogTest, MutedMusicWithAStoredVolumeOpensAtZeroAndComesBackOnTh
     EXPECT_FLOAT_EQ(panel->bgmSlider->value(), 0.6f);
     EXPECT_FLOAT_EQ(BGMManager::Instance->GetVolumn(), 0.6f);
     EXPECT_FALSE(BGMManager::Instance->IsMute());
+}
+
+// Stored muted at 0, the loader plays at its default volume and remembers 0:
+// switched on with nothing to come back to, a switch ends off again with its
+// slider at 0 and its sound muted, not on at 0 while it plays at 0.5.
+TEST_F(SettingDialogTest, SwitchingOnAtARememberedZeroEndsOffAndSilent) {
+    OpenSettings([] {
+        SaveMng::Save(Consts::SAVE_SETTING_BGM_MUTE, true);
+        SaveMng::Save(Consts::SAVE_SETTING_BGM_VOLUME, 0.0f);
+        SaveMng::Save(Consts::SAVE_SETTING_SE_MUTE, true);
+        SaveMng::Save(Consts::SAVE_SETTING_SE_VOLUME, 0.0f);
+    });
+    struct Switch {
+        const char* name;
+        Toggle* toggle;
+        Slider* slider;
+        std::function<bool()> muted;
+    };
+    BGMManager* bgm = BGMManager::Instance.get();
+    SEManager* se = SEManager::Instance.get();
+    const Switch switches[] = {
+        {"music", panel->toggleBgm.get(), panel->bgmSlider.get(), [bgm] { return bgm->IsMute(); }},
+        {"effects", panel->toggleSe.get(), panel->seSlider.get(), [se] { return se->IsMute(); }},
+    };
+    for (const Switch& w : switches) {
+        SCOPED_TRACE(w.name);
+        w.toggle->SetIsOn(true);
+        EXPECT_FALSE(w.toggle->isOn());
+        EXPECT_FLOAT_EQ(w.slider->value(), 0);
+        EXPECT_TRUE(w.muted());
+        HeadlessGame::Frames(1);
+        auto* label = w.toggle->gameObject().GetComponentInChildren<ToggleOnOffTextChange>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text->text, "Off");
+    }
+    Close();
+    EXPECT_TRUE(SaveMng::Load(Consts::SAVE_SETTING_BGM_MUTE, false));
+    EXPECT_TRUE(SaveMng::Load(Consts::SAVE_SETTING_SE_MUTE, false));
+}
+
+TEST_F(SettingDialogTest, TheSliderLogLineShowsTheValueInItsShortForm) {
+    OpenSettings();
+    Debug::TakeLines();
+    panel->bgmSlider->SetValue(0.25f);
+    EXPECT_TRUE(LogHas("OnValueChangedBgmSlider: 0.25")) << "not 0.250000";
+    panel->bgmSlider->SetValue(1);
+    std::vector<std::string> lines = Debug::TakeLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "OnValueChangedBgmSlider: 1"), lines.end());
 }
 
 TEST_F(SettingDialogTest, DraggingToZeroMutesAndClosingStoresTheVolumeToComeBackTo) {
@@ -159,6 +210,8 @@ TEST_F(SettingDialogTest, ReviewAndHelpAnswerAndVibrationIsKeptOnClose) {
     Click(&dialog->reviewCustomButton->gameObject());
     EXPECT_TRUE(CommonDataMng::Instance->notAppOpendTarget.isExecutedReview);
     EXPECT_TRUE(LogHas("RequestReview"));
+    HeadlessGame::Frames(15);
+    EXPECT_TRUE(LogHas("OpenURL: https://orchard.example.com/")) << "the publisher's site, a real host";
     Click(&dialog->helpCustomButton->gameObject());
     EXPECT_NE(GameObject::Find("HelpDialogMng"), nullptr);
 

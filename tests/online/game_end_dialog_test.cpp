@@ -282,12 +282,37 @@ TEST_F(GameEndDialogTest, ShareButtonGoesThroughTheShareControllerToTheService) 
     GameEndDialogMng* dialog = EndRound(90);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->shareController);
+    ASSERT_TRUE(HeadlessGame::FramesUntil([] { return GameObject::Find("BannerAdView") != nullptr; }, 60))
+        << "the banner over the result";
+    // The picture holds the pile and the result, unshaded, and no ad.
+    int taken = 0;
+    ScoreShare::takePicture = [&](const std::string& path) {
+        ++taken;
+        EXPECT_EQ(GameObject::Find("BannerAdView"), nullptr);
+        EXPECT_NE(GameObject::Find("GameEndDialogMng"), nullptr);
+        EXPECT_NE(GameObject::Find("textNowScore"), nullptr);
+        GameObject* overlay = dialog->gameObject().parent();
+        EXPECT_FALSE(overlay && overlay->GetComponent<Image>()->enabled()) << "the overlay's shade";
+        return App::Screenshot(path);
+    };
     Click(&dialog->snsButton->gameObject());
     HeadlessGame::Frames(2);
+    ScoreShare::takePicture = App::Screenshot;
+    EXPECT_EQ(taken, 1);
     EXPECT_EQ(count(), 1) << "the final pile's picture";
+    EXPECT_TRUE(dialog->gameObject().parent()->GetComponent<Image>()->enabled());
     GameObject* message = GameObject::Find("MessageDialogMng");
     ASSERT_NE(message, nullptr) << "the player is told where it went";
     EXPECT_NE(Dialog(), nullptr) << "the game end dialog stays";
+    // The file's name and its folder's, each sentence on its own line.
+    std::string file = std::filesystem::directory_iterator(pictures.path())->path().filename().string();
+    std::string told = message->GetComponentInChildren<MessageDialogMng>()
+                           ->messageText->GetComponentInChildren<Text>()
+                           ->text;
+    EXPECT_NE(told.find(file), std::string::npos) << told;
+    EXPECT_NE(told.find(pictures.path().filename().string()), std::string::npos) << told;
+    EXPECT_EQ(told.find('/'), std::string::npos) << "no path: " << told;
+    EXPECT_EQ(told.find("\n. "), std::string::npos) << told;
     if (Share::GetClipboardText().size() > 0) {
         EXPECT_EQ(Share::GetClipboardText(), ScoreShare::Text(90, 0));
     }

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
+#include "ads/ads_movie_mng.h"
 #include "core/common_data_mng.h"
 #include "core/save_mng.h"
 #include "gameplay/stage_display_mng.h"
@@ -20,6 +22,7 @@
 #include "online/ranking_dialog_mng.h"
 #include "online/request_data_mng.h"
 #include "platform/net/http.h"
+#include "online/score_share.h"
 #include "platform/net/reachability.h"
 #include "platform/scene/log.h"
 #include "platform/services/ad_network.h"
@@ -129,6 +132,8 @@ protected:
 TEST_F(OnlineFlowTest, AFirstScoredRoundRegistersThenTheNextShowsTodaysRank) {
     CommonDataMng* data = CommonDataMng::Instance.get();
     ASSERT_EQ(data->User_Id(), 0u);
+    // No interstitial over the dialogs of the rounds played in a row.
+    AdsMovieMng::Instance->ADS_INTERSTITIAL_INTERVAL_TIME = std::numeric_limits<float>::infinity();
     GameEndDialogMng* dialog = EndRound(120);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Until([&] { return data->User_Id() != 0; })) << "the id never came";
@@ -149,10 +154,21 @@ TEST_F(OnlineFlowTest, AFirstScoredRoundRegistersThenTheNextShowsTodaysRank) {
     dialog = EndRound(45);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
-    EXPECT_EQ(dialog->textScoreRank->text, "1" + dialog->textTranslationRank->text);
+    EXPECT_EQ(dialog->textScoreRank->text, "1st");
     ASSERT_TRUE(Until([&] { return dialog->textPersonalRecordScore->text != "-"; }));
     EXPECT_EQ(data->User_Id(), id) << "an id once held stays";
     EXPECT_EQ(Query("select count(*) from records where player_id=" + std::to_string(id)), "2");
+    // That rank is the 120's, the day's best: the 45 shares none of its own.
+    EXPECT_EQ(dialog->RoundRank(), 0u);
+    EXPECT_EQ(ScoreShare::Text(45, dialog->RoundRank()), "Orchard: I scored 45!");
+
+    UiFrames::Click(&dialog->retryButton->gameObject());
+    ASSERT_TRUE(Until([] { return Find<GameEndDialogMng>("GameEndDialogMng") == nullptr; }));
+    dialog = EndRound(150);  // the new best of the day
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
+    EXPECT_EQ(dialog->RoundRank(), 1u);
+    EXPECT_EQ(ScoreShare::Text(150, dialog->RoundRank()), "Orchard: I scored 150 and placed 1st today!");
 }
 
 TEST_F(OnlineFlowTest, RankingListsComeFromTheServerOnceAndNamesReachIt) {
@@ -173,7 +189,7 @@ TEST_F(OnlineFlowTest, RankingListsComeFromTheServerOnceAndNamesReachIt) {
         return n;
     };
     ASSERT_TRUE(Until([&] { return rows() == 1; })) << "today's server list";
-    EXPECT_EQ(ranking->textMyRank->text, "1" + ranking->textTranslationRank->text);
+    EXPECT_EQ(ranking->textMyRank->text, "1st");
     auto* first = ranking->contentObj->GetComponentInChildren<RankListElement>();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->textValue->text, "300");

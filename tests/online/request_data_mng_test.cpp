@@ -181,10 +181,12 @@ TEST_F(RequestDataMngTest, AnswersLandInTheRecordsAndTheNewIdsSecretIsKeptOnAdop
         EXPECT_EQ(rdm->RankDisplayInfo().myRank, 3u);
         EXPECT_TRUE(rdm->RankDisplayInfo().rankList.empty());
     }
-    for (auto op : {&RequestDataMng::UpdateUser, &RequestDataMng::SendReport}) {
+    // Lambdas, not member pointers: g++ 12's UBSan misreads a call through those.
+    for (const std::function<Task()>& op : {std::function<Task()>([&] { return rdm->UpdateUser("x"); }),
+                                            std::function<Task()>([&] { return rdm->SendReport("x"); })}) {
         TinyHttpServer server({200, "anything at all", {}});
         PointAt(server);
-        Run((rdm->*op)("x"));
+        Run(op());
     }
     EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_UpdateUser);
     EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_SendReport);

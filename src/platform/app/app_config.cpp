@@ -31,12 +31,31 @@ bool ParseList(std::string_view s, char sep, size_t count, std::vector<T>& out) 
     return out.size() == count;
 }
 
+// A bad value as the message quotes it: a 100,000-character name is cut.
+std::string Shown(std::string_view v) {
+    constexpr size_t MAX_SHOWN = 80;
+    return v.size() <= MAX_SHOWN ? std::string(v) : std::string(v.substr(0, MAX_SHOWN)) + "...";
+}
+
+// http[s]://HOST[:PORT] and an optional path of the characters an address
+// may carry as they are (no spaces, quotes or angle brackets).
+bool IsWebPage(std::string_view v) {
+    size_t host = v.find("://");
+    size_t path = host == std::string_view::npos ? host : v.find('/', host + 3);
+    if (!ServerAddress::Parse(v.substr(0, path))) return false;
+    if (path == std::string_view::npos) return true;
+    constexpr std::string_view ALLOWED =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&()*+,;=%";
+    return v.substr(path).find_first_not_of(ALLOWED) == std::string_view::npos;
+}
+
 }  // namespace
 
 const char* const AppConfig::USAGE =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
     "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
-    "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST] [--help]";
+    "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST]\n"
+    "               [--store-page URL] [--help]";
 
 bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
     return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
@@ -122,22 +141,25 @@ bool AppConfig::Parse(int argc, char** argv, AppConfig& out, std::string& error)
             if (!value(v)) return false;
             auto server = ServerAddress::Parse(v);
             if (!server) {
-                error = "--server wants http[s]://HOST[:PORT], not \"" + std::string(v) + "\"";
+                error = "--server wants http[s]://HOST[:PORT], not \"" + Shown(v) + "\"";
                 return false;
             }
             out.server = *server;
         } else if (flag == "--web-host") {
             if (!value(v)) return false;
-            // A host name only: it goes into https://HOST/... addresses.
-            bool ok =
-                !v.empty() &&
-                v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") ==
-                    std::string_view::npos;
-            if (!ok) {
-                error = "--web-host wants a host name, not \"" + std::string(v) + "\"";
+            // HOST[:PORT] only: it goes into https://HOST/... addresses.
+            if (v.ends_with('/') || !ServerAddress::Parse("https://" + std::string(v))) {
+                error = "--web-host wants a host name with an optional :PORT, not \"" + Shown(v) + "\"";
                 return false;
             }
             out.webHost = std::string(v);
+        } else if (flag == "--store-page") {
+            if (!value(v)) return false;
+            if (!IsWebPage(v)) {
+                error = "--store-page wants http[s]://HOST[:PORT]/PATH, not \"" + Shown(v) + "\"";
+                return false;
+            }
+            out.storePage = std::string(v);
         } else if (flag == "--help" || flag == "-h") {
             out.help = true;
         } else {

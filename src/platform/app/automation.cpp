@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -58,7 +60,9 @@ std::string StringField(const json& cmd, const char* name) {
 
 float NumberField(const json& cmd, const char* name) {
     const json& v = Field(cmd, name);
-    if (!v.is_number()) throw CommandError(std::string("field \"") + name + "\" must be a number");
+    // 1e39 would become an infinite coordinate.
+    if (!v.is_number() || !(std::abs(v.get<double>()) <= double(std::numeric_limits<float>::max())))
+        throw CommandError(std::string("field \"") + name + "\" must be a number in float range");
     return v.get<float>();
 }
 
@@ -76,8 +80,8 @@ GameObject* FindAny(const std::string& name) {
     return nullptr;
 }
 
-GameObject* FindActive(const std::string& name) {
-    GameObject* o = GameObject::Find(name);
+GameObject* FindTopmostActive(const std::string& name) {
+    GameObject* o = SceneProbe::TopmostActive(name);
     if (!o) throw CommandError("no active object named \"" + name + "\"");
     return o;
 }
@@ -127,7 +131,7 @@ json TouchCommand(const json& cmd) {
 
 json Click(const json& cmd) {
     // Where a finger would press it: the middle of its rectangle or sprite.
-    Vector2 p = SceneProbe::ScreenPointOf(*FindActive(StringField(cmd, "name")));
+    Vector2 p = SceneProbe::ScreenPointOf(*FindTopmostActive(StringField(cmd, "name")));
     Input::FeedPointer(Input::PointerPhase::Down, p);
     FramesUntilApplied();
     Input::FeedPointer(Input::PointerPhase::Up, p);

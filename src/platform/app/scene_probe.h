@@ -18,6 +18,10 @@ Rect ScreenRectOf(const GameObject& o);
 inline Vector2 ScreenPointOf(const GameObject& o) {
     return ScreenRectOf(o).center();
 }
+// Of the active objects with that name, the one drawn on top (the last whose
+// own or child graphics the UI draws; else the last in the scene's order), as a
+// finger pressing where it shows would meet it. Null when none is active.
+GameObject* TopmostActive(const std::string& name);
 // The text of the label on the object, else of its first active label below
 // it; nothing when there is none.
 std::optional<std::string> TextOf(const GameObject& o);

@@ -36,10 +36,8 @@ std::optional<ServerAddress> ServerAddress::Parse(std::string_view text) {
             portText = rest.substr(colon + 1);
             if (portText.empty()) return std::nullopt;
         }
-        if (out.host.empty()) return std::nullopt;
-        // Letters, digits, dots and hyphens only: no user info, path, query or spaces.
-        for (unsigned char c : out.host)
-            if (!std::isalnum(c) && c != '.' && c != '-') return std::nullopt;
+        // No user info, path, query or spaces either.
+        if (!IsHostName(out.host)) return std::nullopt;
     }
     if (!portText.empty()) {
         auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), out.port);
@@ -47,6 +45,21 @@ std::optional<ServerAddress> ServerAddress::Parse(std::string_view text) {
             return std::nullopt;
     }
     return out;
+}
+
+bool ServerAddress::IsHostName(std::string_view host) {
+    constexpr size_t MAX_NAME = 253, MAX_LABEL = 63;
+    if (host.empty() || host.size() > MAX_NAME) return false;
+    while (true) {
+        size_t dot = host.find('.');
+        std::string_view label = host.substr(0, dot);
+        if (label.empty() || label.size() > MAX_LABEL || label.front() == '-' || label.back() == '-')
+            return false;
+        for (unsigned char c : label)
+            if (!std::isalnum(c) && c != '-') return false;
+        if (dot == std::string_view::npos) return true;
+        host.remove_prefix(dot + 1);
+    }
 }
 
 std::string ServerAddress::ToString() const {

@@ -12,6 +12,9 @@ struct ServerAddress {
     int port = 0;        // 0: the scheme's own
 
     static std::optional<ServerAddress> Parse(std::string_view text);
+    // A DNS host name (an IPv4 address is one): dot-separated labels of 1 to 63
+    // letters, digits and hyphens, no hyphen at either end, 253 characters at most.
+    static bool IsHostName(std::string_view host);
     // "scheme://host[:port]" with no trailing slash; IPv6 hosts in brackets.
     std::string ToString() const;
     bool IsLoopback() const;

@@ -12,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "platform/render/gfx_internal.h"
 #include "platform/render/sprite_internal.h"
+#include "platform/render/text_internal.h"
 #include "platform/scene/log.h"
 
 namespace {
@@ -37,6 +39,7 @@ struct ImageSource {
     std::string path;
     RsvgHandle* svg = nullptr;
     size_t svgHash = 0;
+    std::unique_ptr<TextArt> text;                  // drawn by the text engine at each size
     SDL_Surface* raster = nullptr;                  // ARGB8888
     Vector2 pixelSize{100, 100};                    // the image's own size
     std::map<std::pair<int, int>, Bucket> buckets;  // size steps (x, y) -> texture; (0, 0) for raster images
@@ -93,6 +96,17 @@ std::shared_ptr<ImageSource> SvgSource(const std::string& key, const std::string
     s->svg = h;
     s->svgHash = hash;
     s->pixelSize = SvgIntrinsicSize(h);
+    gSources[key] = s;
+    return s;
+}
+
+std::shared_ptr<ImageSource> TextSource(const std::string& key, const TextArt& art) {
+    auto it = gSources.find(key);
+    if (it != gSources.end())
+        if (auto s = it->second.lock(); s && s->text && *s->text == art) return s;
+    auto s = std::make_shared<ImageSource>();
+    s->path = key;
+    s->text = std::make_unique<TextArt>(art);
     gSources[key] = s;
     return s;
 }
@@ -173,6 +187,50 @@ bool RenderSvg(const ImageSource& src, int w, int hgt, std::vector<uint32_t>& ou
     return ok;
 }
 
+uint32_t Channel(float v) {
+    return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+// The fill over its rim, both laid out by the label engine; what reaches past
+// w x h is cut, as a document's edge cuts its drawing.
+bool RenderText(const TextArt& art, int w, int h, std::vector<uint32_t>& out) {
+    TextRequest req;
+    req.text = art.text;
+    req.bold = art.bold;
+    req.pixelSize = std::max(1, int(std::lround(art.em * float(h))));
+    req.outlinePx = art.rimWidth > 0 ? std::max(1, int(std::lround(art.rimWidth * float(h)))) : 0;
+    req.wrap = false;
+    req.shrinkToFit = false;
+    TextImage img = TextEngine::Render(req);
+    out.assign(size_t(w) * h, 0);
+    if (img.fill.empty()) return false;
+    int x0 = (w - img.width) / 2, y0 = int(std::lround(art.baseline * float(h))) - img.baseline;
+    int o = img.outlinePx, ow = img.width + 2 * o;
+    auto over = [&](const std::vector<uint8_t>& alpha, int stride, int dx, int dy, Color c) {
+        float ca = std::clamp(c.a, 0.0f, 1.0f);
+        for (int y = 0; y < h; ++y) {
+            int sy = y - dy;
+            if (sy < 0 || size_t(sy + 1) * stride > alpha.size()) continue;
+            for (int x = 0; x < w; ++x) {
+                int sx = x - dx;
+                if (sx < 0 || sx >= stride) continue;
+                float a = alpha[size_t(sy) * stride + sx] / 255.0f * ca;
+                if (a <= 0) continue;
+                uint32_t& p = out[size_t(y) * w + x];
+                float da = (p >> 24) / 255.0f, ra = a + da * (1 - a);
+                auto mix = [&](float src, uint32_t dst) {
+                    return Channel((src * a + dst / 255.0f * da * (1 - a)) / ra);
+                };
+                p = Channel(ra) << 24 | mix(c.r, (p >> 16) & 0xFF) << 16 | mix(c.g, (p >> 8) & 0xFF) << 8 |
+                    mix(c.b, p & 0xFF);
+            }
+        }
+    };
+    if (o > 0) over(img.outline, ow, x0 - o, y0 - o, art.rim);
+    over(img.fill, img.width, x0, y0, art.fill);
+    return true;
+}
+
 }  // namespace
 
 struct SpriteData {
@@ -217,6 +275,10 @@ Sprite Sprite::FromSvg(const std::string& key, const std::string& svgText, Vecto
     return Sprite(NewData(key, size, SvgSource(key, svgText, error), error));
 }
 
+Sprite Sprite::FromText(const std::string& key, const TextArt& art, Vector2 size) {
+    return Sprite(NewData(key, size, TextSource(key, art), ""));
+}
+
 Sprite Sprite::Solid(Vector2 size) {
     auto d = std::make_shared<SpriteData>();
     d->key = "solid";
@@ -244,6 +306,7 @@ bool Rasterize(const Sprite& sprite, int w, int h, std::vector<uint32_t>& argb) 
     if (!d || !d->source || w <= 0 || h <= 0) return false;
     ImageSource& src = *d->source;
     if (src.svg) return RenderSvg(src, w, h, argb);
+    if (src.text) return RenderText(*src.text, w, h, argb);
     // Raster images are handed over as they are; the renderer scales them.
     SDL_Surface* s = src.raster;
     argb.resize(size_t(s->w) * s->h);
@@ -259,7 +322,7 @@ SDL_Texture* TextureFor(const Sprite& sprite, Vector2 pixels) {
     ImageSource& src = *d->source;
     std::pair<int, int> step{0, 0};
     int w = 0, h = 0;
-    if (src.svg) {
+    if (src.svg || src.text) {
         auto stepOf = [](float px) {
             return int(std::lround(std::log(std::max(std::abs(px), 1.0f)) / BUCKET_STEP));
         };

@@ -10,6 +10,18 @@
 
 struct SpriteData;
 
+// The look of a text sprite, in fractions of the sprite's height.
+struct TextArt {
+    std::string text;  // UTF-8, one line
+    Color fill = Color::White();
+    Color rim = Color::Black();
+    float em = 0.9f;          // the font's size
+    float baseline = 0.78f;   // from the top
+    float rimWidth = 0.035f;  // beyond the glyphs' edges
+    bool bold = true;
+    bool operator==(const TextArt&) const = default;
+};
+
 class Sprite {
 public:
     Sprite() = default;
@@ -19,6 +31,10 @@ public:
     static Sprite Load(const std::string& path, Vector2 size = {});
     // SVG text given directly (templates that draw their own art).
     static Sprite FromSvg(const std::string& key, const std::string& svgText, Vector2 size);
+    // One line of the game's own fonts (the label text engine) in a fill
+    // colour over a rim, centred across the sprite. `key` names the picture:
+    // the same key must always mean the same text and look.
+    static Sprite FromText(const std::string& key, const TextArt& art, Vector2 size);
     // A plain rectangle (no texture).
     static Sprite Solid(Vector2 size);
 

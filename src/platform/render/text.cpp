@@ -743,6 +743,7 @@ TextImage Render(const TextRequest& req) {
     for (auto& p : paragraphs) img.missingGlyphs += p.missing;
 
     const Metrics& mt = layout.metrics;
+    img.baseline = mt.ascent;
     for (size_t li = 0; li < layout.lines.size(); ++li) {
         const Line& line = layout.lines[li];
         const Paragraph& p = paragraphs[line.paragraph];

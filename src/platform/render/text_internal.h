@@ -28,6 +28,7 @@ struct TextImage {
     int outlinePx = 0;
     std::vector<uint8_t> outline;  // alpha, (width + 2 outlinePx) x (height + 2 outlinePx)
     int pixelSize = 0;             // after shrinking
+    int baseline = 0;              // of the first line, pixels from the top
     int lineCount = 0;
     std::vector<std::string> lines;  // the text of each line, as laid out
     int splitWords = 0;              // lines that had to cut a word (only when nothing smaller fits)

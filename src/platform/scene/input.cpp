@@ -26,6 +26,7 @@ bool gTextEnded = false;
 bool gPaused = false;        // in the background, as of this frame
 bool gPauseChanged = false;  // it changed this frame
 bool gPausedFed = false;     // the state after everything fed so far
+bool gPausedBy[2] = {};      // by cause (Input::PauseCause)
 
 constexpr int BUTTONS = int(GameButton::Count);
 struct ButtonEvent {
@@ -151,7 +152,9 @@ void Input::FeedComposition(const std::string& utf8) {
 void Input::FeedTextEnd() {
     gQueue.push_back({Event::Kind::TextEnd, PointerPhase::Move, {}, {}});
 }
-void Input::FeedApplicationPause(bool paused) {
+void Input::FeedApplicationPause(bool paused, PauseCause cause) {
+    gPausedBy[int(cause)] = paused;
+    paused = gPausedBy[0] || gPausedBy[1];
     if (paused == gPausedFed) return;
     gPausedFed = paused;
     gQueue.push_back({Event::Kind::Pause, PointerPhase::Move, {}, paused ? "1" : ""});
@@ -270,6 +273,7 @@ void Input::Reset() {
     gButtonQueue.clear();
     for (int i = 0; i < BUTTONS; ++i) gHeld[i] = gWentDown[i] = gWentUp[i] = false;
     gPaused = gPauseChanged = gPausedFed = false;
+    gPausedBy[0] = gPausedBy[1] = false;
 }
 
 bool Input::hasPendingEvents() {

@@ -64,7 +64,11 @@ public:
     static void FeedButton(GameButton b, bool down);
     // The application goes to the background (true) or comes back (false);
     // repeats of the current state are dropped. At most one change per frame.
-    static void FeedApplicationPause(bool paused);
+    // It is in the background while any cause holds it there: a full-screen ad
+    // covers the game as a phone's ad screen does, and a window that loses
+    // focus meanwhile does not bring it back when the ad closes.
+    enum class PauseCause { Player, FullScreenAd };
+    static void FeedApplicationPause(bool paused, PauseCause cause = PauseCause::Player);
     // This frame's change, if any, and the state after it.
     static bool applicationPauseChanged();
     static bool applicationPaused();

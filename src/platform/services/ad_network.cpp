@@ -1,16 +1,21 @@
 #include "platform/services/ad_network.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
@@ -175,20 +180,47 @@ bool NumberOf(const std::string& text, double lo, double hi, double& out) {
     return true;
 }
 
+}  // namespace
+
+std::string ReadSettingsFile(const std::string& path) {
+    // Non-blocking, so a FIFO cannot hold up the start; the size check keeps
+    // /dev/zero and its kind from filling memory.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const std::string tooLarge = "larger than " + std::to_string(MAX_SETTINGS_FILE_BYTES / 1024) + " KB";
+    std::string why;
+    if (fd < 0)
+        why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (st.st_size > long(MAX_SETTINGS_FILE_BYTES))
+        why = tooLarge;
+    std::string text;
+    if (why.empty()) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (text.size() <= MAX_SETTINGS_FILE_BYTES && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, size_t(n));
+        if (n < 0)
+            why = std::strerror(errno);
+        else if (text.size() > MAX_SETTINGS_FILE_BYTES)  // grew while read
+            why = tooLarge;
+    }
+    if (fd >= 0) ::close(fd);
+    if (why.empty()) return text;
+    Debug::LogWarning("ad network settings file " + path + " ignored (" + why + "); using the defaults");
+    return "";
+}
+
+namespace {
+
 void ReadEnvironment(Config& c) {
     if (c.read) return;
     c.read = true;
     std::string text;
-    if (const char* file = std::getenv("ORCHARD_AD_SETTINGS"); file && *file) {
-        std::ifstream in(file);
-        if (in) {
-            std::stringstream all;
-            all << in.rdbuf();
-            text = all.str();
-        } else {
-            Debug::LogWarning(std::string("ad network settings file not readable: ") + file);
-        }
-    }
+    if (const char* file = std::getenv("ORCHARD_AD_SETTINGS"); file && *file) text = ReadSettingsFile(file);
     if (const char* env = std::getenv("ORCHARD_AD_NETWORK"); env && *env) text += std::string("\n") + env;
     for (auto& [k, v] : Items(text)) c.values[k] = v;
     c.settings = Settings::Parse(text);

@@ -27,6 +27,7 @@
 // Other keys are kept for the caller (Setting()).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,11 @@ struct Settings {
     static Settings Parse(const std::string& text, Settings base);
     static Settings Parse(const std::string& text);
 };
+
+// The text of a settings file: a regular file of at most MAX_SETTINGS_FILE_BYTES,
+// else "" after one warning (a FIFO, a device, a missing or oversized file).
+constexpr size_t MAX_SETTINGS_FILE_BYTES = 64 * 1024;
+std::string ReadSettingsFile(const std::string& path);
 
 // Reads the environment (see above) once; SetSettings replaces it (tests).
 Settings CurrentSettings();

@@ -11,6 +11,7 @@
 
 #include "platform/render/render.h"
 #include "platform/render/sprite.h"
+#include "platform/scene/input.h"
 #include "platform/scene/time.h"
 #include "platform/services/ad_network_internal.h"
 #include "platform/services/house_ad.h"
@@ -152,7 +153,16 @@ public:
         Destroy(&gameObject());
     }
 
+    // While one shows, the game is in the background, as under a phone's ad screen.
+    void OnCreate() override {
+        if (_live++ == 0) Input::FeedApplicationPause(true, Input::PauseCause::FullScreenAd);
+    }
+    void OnDestroy() override {
+        if (--_live == 0) Input::FeedApplicationPause(false, Input::PauseCause::FullScreenAd);
+    }
+
 private:
+    static inline int _live = 0;  // views on screen
     bool _opened = false, _closed = false;
 };
 

@@ -29,11 +29,21 @@ template class Operation<ReviewInfo>;
 template class Operation<Nothing>;
 
 namespace {
+std::string gStorePage = DEFAULT_STORE_PAGE;
+
 bool Fails(const char* step) {
     auto setting = AdNetwork::Setting("store_review");
     return setting && *setting == step;
 }
 }  // namespace
+
+void SetStorePage(const std::string& url) {
+    gStorePage = url;
+}
+
+const std::string& StorePage() {
+    return gStorePage;
+}
 
 std::shared_ptr<Operation<ReviewInfo>> Client::RequestReviewFlow() {
     auto op = std::make_shared<Operation<ReviewInfo>>();
@@ -42,7 +52,7 @@ std::shared_ptr<Operation<ReviewInfo>> Client::RequestReviewFlow() {
         op->_error = ErrorCode::PlayStoreNotFound;
         return op;
     }
-    op->_result.storePage = AdNetwork::Setting("store_page").value_or(DEFAULT_STORE_PAGE);
+    op->_result.storePage = gStorePage;
     return op;
 }
 

@@ -3,8 +3,8 @@
 // each an operation that completes a moment later on the main loop (poll
 // IsDone from a frame task). Launching opens the store page in the browser.
 //
+// The page it opens is the game's --store-page setting (SetStorePage).
 // Settings (the ad network's sources, see ad_network.h):
-//   store_page=URL          the page the review opens (default below)
 //   store_review=fail_request|fail_launch   make a step fail (tests)
 
 #include <memory>
@@ -15,7 +15,10 @@ namespace StoreReview {
 enum class ErrorCode { NoError, PlayStoreNotFound, NetworkError, InternalError };
 const char* ToString(ErrorCode code);  // "NoError", ...
 
-inline constexpr const char* DEFAULT_STORE_PAGE = "https://orchard.invalid/store/orchard";
+// The publisher's web site, until the game sets its own.
+inline constexpr const char* DEFAULT_STORE_PAGE = "https://orchard.example.com/";
+void SetStorePage(const std::string& url);
+const std::string& StorePage();
 inline constexpr double COMPLETION_SECONDS = 0.2;  // real time from a step to its completion
 
 struct ReviewInfo {

@@ -25,9 +25,10 @@ void Toggle::Set(bool on, bool notify) {
     // Code may switch off the one toggle on in a strict group: only clicks are held back.
     ToggleGroup* g = _group.get();
     _isOn = on;
+    uint64_t change = ++_changes;
     UpdateGraphic();
     if (on && g) g->NotifyToggleOn(this);
-    if (notify) onValueChanged.Invoke(_isOn);
+    if (notify) onValueChanged.InvokeWhile([this, change] { return _changes == change; }, on);
 }
 
 void Toggle::UpdateGraphic() {
@@ -105,8 +106,9 @@ void Slider::Set(float v, bool notify) {
     if (wholeNumbers) v = std::round(v);
     if (v == _value) return;
     _value = v;
+    uint64_t change = ++_changes;
     UpdateVisuals();
-    if (notify) onValueChanged.Invoke(_value);
+    if (notify) onValueChanged.InvokeWhile([this, change] { return _changes == change; }, v);
 }
 
 void Slider::UpdateVisuals() {

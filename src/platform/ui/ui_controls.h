@@ -4,7 +4,9 @@
 //
 // Event rule: setting a control's value from code raises its value-changed
 // event at once, inside the setter, whenever the value actually changes
-// (SetIsOnWithoutNotify / SetValueWithoutNotify do not).
+// (SetIsOnWithoutNotify / SetValueWithoutNotify do not). A listener that sets
+// the control again ends the delivery of the older value: the listeners after
+// it hear only the newer one, so none is left with a stale state.
 
 #include <cstdint>
 #include <functional>
@@ -32,9 +34,17 @@ public:
     size_t listenerCount() const { return _listeners.size(); }
 
     void Invoke(Args... args) {
+        InvokeWhile([] { return true; }, args...);
+    }
+    // Stops once `current()` turns false: a control's value changed again
+    // inside a listener, and that change has told every listener already.
+    template <class Current>
+    void InvokeWhile(Current current, Args... args) {
         auto snapshot = _listeners;
-        for (auto& e : snapshot)
+        for (auto& e : snapshot) {
+            if (!current()) return;
             if (Contains(e.id)) e.fn(args...);
+        }
     }
 
 private:
@@ -78,6 +88,7 @@ private:
     void UpdateGraphic();
 
     bool _isOn = false;
+    uint64_t _changes = 0;
     Ref<ToggleGroup> _group;
 };
 
@@ -129,4 +140,5 @@ private:
     void Set(float v, bool notify);
     void SetFromPointer(Vector2 screen);
     float _value = 0;
+    uint64_t _changes = 0;
 };

@@ -109,4 +109,82 @@ TEST(AppConfigTest, ServerDefaultsToTheLocalOneAndOfflineIsOff) {
     EXPECT_FALSE(ParseArgs({"--server"}, c, error));
 }
 
+// Both hosts go into addresses the game opens or posts to: a host name and a
+// port, or a message and no start.
+TEST(AppConfigTest, ServerAndWebHostTakeValidHostNamesAndPortsOnly) {
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');  // 253
+    struct Case {
+        std::string host;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"orchard.example.com", true},
+        {"rank-1.example.org:8443", true},
+        {"127.0.0.1:1", true},
+        {"localhost:65535", true},
+        {"[::1]:80", true},
+        {longest, true},
+        {longest + "e", false},
+        {std::string(100000, 'a'), false},
+        {std::string(64, 'a') + ".example.com", false},
+        {"..", false},
+        {"-", false},
+        {"a..b", false},
+        {".example.com", false},
+        {"example.com.", false},
+        {"-lead.example.com", false},
+        {"trail-.example.com", false},
+        {"under_score.example.com", false},
+        {"example.com:0", false},
+        {"example.com:65536", false},
+        {"example.com:", false},
+        {"user@example.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.substr(0, 40));
+        for (const char* flag : {"--server", "--web-host"}) {
+            std::string value = flag == std::string("--server") ? "http://" + c.host : c.host;
+            AppConfig config;
+            std::string error;
+            EXPECT_EQ(ParseArgs({flag, value}, config, error), c.ok) << flag;
+            if (c.ok) continue;
+            EXPECT_NE(error.find(flag), std::string::npos) << error;
+            EXPECT_LT(error.size(), 200u) << "the message quotes a long name cut short";
+        }
+    }
+    AppConfig config;
+    std::string error;
+    EXPECT_FALSE(ParseArgs({"--web-host", "example.com/"}, config, error)) << "a host, not a page";
+}
+
+TEST(AppConfigTest, StorePageIsAWebAddressOfAValidHost) {
+    struct Case {
+        const char* page;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"https://store.example.org/app/orchard?id=1&lang=en#reviews", true},
+        {"http://127.0.0.1:8000", true},
+        {"https://shop.example.com/", true},
+        {"ftp://store.example.org/orchard", false},
+        {"https://../orchard", false},
+        {"https://store.example.org:0/", false},
+        {"https://store.example.org/a page", false},
+        {"https://store.example.org/\"onload", false},
+        {"https://store.example.org/<script>", false},
+        {"store.example.org/orchard", false},
+    };
+    for (const Case& c : cases) {
+        AppConfig config;
+        std::string error;
+        EXPECT_EQ(ParseArgs({"--store-page", c.page}, config, error), c.ok) << c.page;
+        EXPECT_EQ(config.storePage, c.ok ? c.page : "") << c.page;
+        if (!c.ok) {
+            EXPECT_NE(error.find("--store-page"), std::string::npos) << error;
+        }
+    }
+}
+
 }  // namespace

@@ -370,6 +370,36 @@ TEST_F(HeadlessDrawTest, VectorSpritesStretchToTheShapeTheyAreDrawnAt) {
     EXPECT_NEAR(h, 132, 3);
 }
 
+// World labels drawn by the label engine: the fill over its rim, centred in
+// the sprite's box, at the size shown.
+TEST_F(HeadlessDrawTest, TextSpritesDrawTheirFillOverTheRimAtTheSizeShown) {
+    TextArt art{.text = "+10", .fill = GREEN, .rim = BLUE, .rimWidth = 0.05f};
+    SpriteRenderer* sr =
+        Piece("points", Sprite::FromText("test-points", art, {2, 1}), {0, 0}, Color::White());
+    int fillAtOne = 0;
+    for (float scale : {1.0f, 3.0f}) {
+        SCOPED_TRACE(scale);
+        sr->transform().SetLocalScale({scale, scale, 1});
+        Graphics::Render();
+        Frame f;
+        float w = 264 * scale, h = 132 * scale;  // the sprite's box around (270, 660)
+        Rect box{270 - w / 2, 660 - h / 2, w, h};
+        int fill = f.Count(box, GREEN, 40), rim = f.Count(box, BLUE, 40);
+        EXPECT_GT(fill, int(w * h * 0.1f)) << "the glyphs";
+        EXPECT_GT(rim, fill / 8) << "a rim around them";
+        EXPECT_EQ(f.Count({0, 0, float(W), float(H)}, GREEN, 40), fill) << "nothing beyond the box";
+        if (scale == 1)
+            fillAtOne = fill;
+        else
+            EXPECT_NEAR(fill, fillAtOne * 9, fillAtOne * 2);
+        // Ink from the left and right ends of the box: the text is centred.
+        int left = 0, right = 0;
+        while (left < int(w) && f.Count({box.x + left, box.y, 1, h}, BG, 8) == int(h)) ++left;
+        while (right < int(w) && f.Count({box.xMax() - 1 - right, box.y, 1, h}, BG, 8) == int(h)) ++right;
+        EXPECT_NEAR(left, right, 3 * scale);
+    }
+}
+
 TEST_F(HeadlessDrawTest, LabelsThatDoNotFitTheirBoxAreReportedOnce) {
     Label("fits", "Score", 300, Color::White());
     Text* wide = Label("wide", "Spielanleitung", 0, Color::White());

@@ -71,6 +71,30 @@ TEST_F(UiControlsTest, HandlersChainThroughSetters) {
     EXPECT_FLOAT_EQ(remembered, 0.6f);
 }
 
+// A listener that switches the control back: the listeners after it must not
+// be told the value it replaced (a label would read "On" under an off switch).
+TEST_F(UiControlsTest, AChangeInsideAListenerSupersedesTheOneBeingDelivered) {
+    auto* toggle = Make<Toggle>("toggle");
+    auto* slider = Make<Slider>("slider", {400, 100}, {0, 300});
+    std::vector<bool> toggleSeen;
+    std::vector<float> sliderSeen;
+    toggle->onValueChanged.AddListener([&](bool on) {
+        if (on) toggle->SetIsOn(false);  // nothing to come back to
+    });
+    toggle->onValueChanged.AddListener([&](bool on) { toggleSeen.push_back(on); });
+    slider->onValueChanged.AddListener([&](float v) {
+        if (v > 0.5f) slider->SetValue(0.5f);  // a cap
+    });
+    slider->onValueChanged.AddListener([&](float v) { sliderSeen.push_back(v); });
+
+    toggle->SetIsOn(true);
+    slider->SetValue(0.9f);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(toggleSeen, std::vector<bool>{false});
+    EXPECT_FLOAT_EQ(slider->value(), 0.5f);
+    EXPECT_EQ(sliderSeen, std::vector<float>{0.5f});
+}
+
 TEST_F(UiControlsTest, ToggleGroupKeepsOneOnAndClicksCannotSwitchItOff) {
     auto* group = canvas->AddComponent<ToggleGroup>();
     Toggle* t[3];
