@@ -19,6 +19,7 @@
 #include "menu/message2_dialog_mng.h"
 #include "online/defect_report_dialog_mng.h"
 #include "online/game_end_dialog_mng.h"
+#include "online/rank_caption.h"
 #include "online/ranking_dialog_mng.h"
 #include "online/request_data_mng.h"
 #include "platform/net/http.h"
@@ -162,6 +163,7 @@ TEST_F(OnlineFlowTest, AFirstScoredRoundRegistersThenTheNextShowsTodaysRank) {
     EXPECT_EQ(dialog->RoundRank(), 0u);
     EXPECT_EQ(ScoreShare::Text(45, dialog->RoundRank()), "Orchard: I scored 45!");
 
+    ASSERT_TRUE(HeadlessGame::UntilTapsAreTaken());
     UiFrames::Click(&dialog->retryButton->gameObject());
     ASSERT_TRUE(Until([] { return Find<GameEndDialogMng>("GameEndDialogMng") == nullptr; }));
     dialog = EndRound(150);  // the new best of the day
@@ -350,7 +352,7 @@ TEST_F(OnlineFlowTest, AfterTheServersStoreIsReplacedTheNextRoundGoesUnderANewId
     dialog = RetryAndEnd(dialog, 30);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(Until([&] { return dialog->textScoreRank->text != "-"; }));
-    EXPECT_EQ(dialog->textScoreRank->text, "2" + dialog->textTranslationRank->text)
+    EXPECT_EQ(dialog->textScoreRank->text, RankCaption::Of(2))
         << "our own rank, behind his";
     EXPECT_EQ(RecordsOf(fresh), "45,30");
     EXPECT_EQ(data->User_Id(), fresh);
