@@ -29,7 +29,8 @@ TEST(DocsPictures, EveryPictureIsUsedAndEveryShownPictureExists) {
 
     std::set<std::string> shown;
     const std::regex link(R"(\(docs/([^)\s]+\.png)\))");
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator();
+         ++it)
         shown.insert((*it)[1]);
     EXPECT_FALSE(shown.empty());
     for (const std::string& name : shown) EXPECT_TRUE(fs::exists(root / "docs" / name)) << name;

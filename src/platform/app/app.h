@@ -30,7 +30,7 @@ struct AppConfig {
     ServerAddress server = DefaultServer();  // the ranking server; the client appends the script path
     bool offline = false;                    // --offline: the network counts as unreachable
     std::string webHost;                     // --web-host: the publisher's site; empty: the game's default
-    std::string storePage;                   // --store-page: what "Rate the game" opens; empty: the site's home
+    std::string storePage;                   // --store-page: what "Rate the game" opens; empty: the site
 
     // Where the play command starts the local ranking server.
     static ServerAddress DefaultServer() { return {"http", "127.0.0.1", 8080}; }
