@@ -159,10 +159,14 @@ bool StageDisplayMng::DangerNear() const {
     float reach = 0;  // a piece's height: the hanging one's
     if (current)
         if (const auto* r = current->GetComponent<SpriteRenderer>()) reach = 2 * r->bounds().extents.y;
-    for (const Fruits* f : field->fruitsRoot->GetComponentsInChildren<Fruits>()) {
-        if (&f->gameObject() == current || !f->IsReleaseTouch() || !f->IsOnceCollied()) continue;
-        if (f->gameObject().isPendingDestroy()) continue;
-        const auto* r = f->GetComponent<SpriteRenderer>();
+    // The pieces are the play field's direct children: no walk through their parts.
+    const GameObject* root = field->fruitsRoot.get();
+    if (!root->activeInHierarchy()) return false;
+    for (const GameObject* piece : root->children()) {
+        if (piece == current || !piece->activeSelf() || piece->isPendingDestroy()) continue;
+        const Fruits* f = piece->GetComponent<Fruits>();
+        if (!f || !f->IsReleaseTouch() || !f->IsOnceCollied()) continue;
+        const auto* r = piece->GetComponent<SpriteRenderer>();
         if (r && r->bounds().max().y >= lineY - reach) return true;
     }
     return false;
