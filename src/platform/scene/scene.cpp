@@ -134,6 +134,7 @@ void GameObject::SetParent(GameObject* parent) {
         }
     Scene& scene = Scene::Get();
     scene.Detach(this);
+    ++scene._reparents;
     _parent = parent;
     if (parent)
         parent->_children.push_back(this);

@@ -247,6 +247,8 @@ public:
     const std::vector<GameObject*>& roots() const { return _roots; }
     GameObject* Find(std::string_view name) const;
     size_t objectCount() const { return _objectCount; }
+    // Counts SetParent moves, so a pass that depends on the tree's shape sees one.
+    uint64_t reparentCount() const { return _reparents; }
 
     // Frame phases, in the order the main loop calls them.
     void RunFirstFrames();
@@ -280,6 +282,7 @@ private:
     std::vector<Ref<GameObject>> _builtRoots;
     int _buildDepth = 0;
     size_t _objectCount = 0;
+    uint64_t _reparents = 0;
     int _walkDepth = 0;
 };
 

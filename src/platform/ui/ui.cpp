@@ -89,6 +89,57 @@ void LayoutPath(GameObject& o) {
 }
 }  // namespace
 
+// Every RectTransform, and what the last layout pass saw, so a frame where
+// nothing moved skips the pass. Never destroyed: rectangles may outlive
+// statics at exit.
+struct LayoutRegistry {
+    std::vector<RectTransform*> rects;
+    bool dirty = true;  // a rectangle or canvas came or went
+    int screenW = -1, screenH = -1;
+    uint64_t reparents = 0;
+    struct CanvasState {
+        const Canvas* canvas;
+        Vector2 reference;
+        Vector3 position, scale;
+        float rotation;
+    };
+    std::vector<CanvasState> canvases;  // the root canvases
+
+    static LayoutRegistry& Get() {
+        static LayoutRegistry* r = new LayoutRegistry;
+        return *r;
+    }
+    void Add(RectTransform* rt) {
+        rt->_registryIndex = rects.size();
+        rects.push_back(rt);
+        dirty = true;
+    }
+    void Remove(RectTransform* rt) {
+        size_t i = rt->_registryIndex;
+        rects[i] = rects.back();
+        rects[i]->_registryIndex = i;
+        rects.pop_back();
+        dirty = true;
+    }
+    static CanvasState StateOf(const Canvas& c) {
+        const Transform& t = c.transform();
+        return {&c, c.referenceResolution, t.position(), t.localScale(), t.localRotation()};
+    }
+    static bool Same(const CanvasState& a, const CanvasState& b) {
+        return a.canvas == b.canvas && a.reference == b.reference && a.position == b.position &&
+               a.scale == b.scale && a.rotation == b.rotation;
+    }
+    static bool Same(const RectTransform& rt) {
+        const RectTransform::LaidOut& l = rt._laid;
+        Vector3 p = rt.transform().localPosition();
+        return l.anchorMin == rt.anchorMin && l.anchorMax == rt.anchorMax && l.pivot == rt.pivot &&
+               l.anchoredPosition == rt.anchoredPosition && l.sizeDelta == rt.sizeDelta &&
+               l.parent == rt.gameObject().parent() && l.x == p.x && l.y == p.y;
+    }
+    bool Changed() const;
+    void Remember();
+};
+
 bool IsRootCanvas(const Canvas& c) {
     GameObject* p = c.gameObject().parent();
     return !p || !p->GetComponentInParent<Canvas>();
@@ -104,11 +155,13 @@ float Canvas::scaleFactor() const {
 void Canvas::OnCreate() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
     gCanvases.push_back(this);
+    LayoutRegistry::Get().dirty = true;
     if (IsRootCanvas(*this)) PlaceCanvas(*this);
 }
 
 void Canvas::OnDestroy() {
     gCanvases.erase(std::remove(gCanvases.begin(), gCanvases.end(), this), gCanvases.end());
+    LayoutRegistry::Get().dirty = true;
 }
 
 std::vector<Canvas*> Canvas::All() {
@@ -121,6 +174,14 @@ std::vector<Canvas*> Canvas::All() {
 }
 
 // ---------------------------------------------------------------- RectTransform
+
+RectTransform::RectTransform() {
+    LayoutRegistry::Get().Add(this);
+}
+
+RectTransform::~RectTransform() {
+    LayoutRegistry::Get().Remove(this);
+}
 
 void RectTransform::Stretch(float l, float b, float r, float t) {
     anchorMin = {0, 0};
@@ -163,12 +224,45 @@ void RectTransform::SetScreenPosition(Vector2 screen) {
     transform().SetLocalPosition({local.x, local.y, transform().localPosition().z});
 }
 
+bool LayoutRegistry::Changed() const {
+    if (dirty || screenW != Screen::width() || screenH != Screen::height() ||
+        reparents != Scene::Get().reparentCount())
+        return true;
+    size_t roots = 0;
+    for (const Canvas* c : gCanvases) {
+        if (!IsRootCanvas(*c)) continue;
+        if (roots >= canvases.size() || !Same(canvases[roots], StateOf(*c))) return true;
+        ++roots;
+    }
+    if (roots != canvases.size()) return true;
+    for (const RectTransform* rt : rects)
+        if (!Same(*rt)) return true;
+    return false;
+}
+
+void LayoutRegistry::Remember() {
+    dirty = false;
+    screenW = Screen::width(), screenH = Screen::height();
+    reparents = Scene::Get().reparentCount();
+    canvases.clear();
+    for (const Canvas* c : gCanvases)
+        if (IsRootCanvas(*c)) canvases.push_back(StateOf(*c));
+    for (RectTransform* rt : rects) {
+        Vector3 p = rt->transform().localPosition();
+        rt->_laid = {rt->anchorMin, rt->anchorMax,         rt->pivot, rt->anchoredPosition,
+                     rt->sizeDelta, rt->gameObject().parent(), p.x,      p.y};
+    }
+}
+
 void RectTransform::LayoutAll() {
+    LayoutRegistry& registry = LayoutRegistry::Get();
+    if (!registry.Changed()) return;
     for (Canvas* c : gCanvases) {
         if (!IsRootCanvas(*c)) continue;
         PlaceCanvas(*c);
         LayoutChildren(c->gameObject(), c->GetComponent<RectTransform>()->rect());
     }
+    registry.Remember();
 }
 
 // ---------------------------------------------------------------- Graphic, Text
