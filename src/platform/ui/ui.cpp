@@ -136,8 +136,11 @@ struct LayoutRegistry {
                l.anchoredPosition == rt.anchoredPosition && l.sizeDelta == rt.sizeDelta &&
                l.parent == rt.gameObject().parent() && l.x == p.x && l.y == p.y;
     }
-    bool Changed() const;
+    // True when everything must be laid out again; otherwise `moved` gets
+    // the rectangles whose own values changed.
+    bool Changed(std::vector<RectTransform*>& moved) const;
     void Remember();
+    void Remember(RectTransform& rt);
 };
 
 bool IsRootCanvas(const Canvas& c) {
@@ -224,7 +227,7 @@ void RectTransform::SetScreenPosition(Vector2 screen) {
     transform().SetLocalPosition({local.x, local.y, transform().localPosition().z});
 }
 
-bool LayoutRegistry::Changed() const {
+bool LayoutRegistry::Changed(std::vector<RectTransform*>& moved) const {
     if (dirty || screenW != Screen::width() || screenH != Screen::height() ||
         reparents != Scene::Get().reparentCount())
         return true;
@@ -235,9 +238,20 @@ bool LayoutRegistry::Changed() const {
         ++roots;
     }
     if (roots != canvases.size()) return true;
-    for (const RectTransform* rt : rects)
-        if (!Same(*rt)) return true;
+    for (RectTransform* rt : rects) {
+        if (Same(*rt)) continue;
+        // A root canvas's own rectangle is placed from the screen: a full pass puts it back.
+        if (auto* c = rt->GetComponent<Canvas>(); c && IsRootCanvas(*c)) return true;
+        moved.push_back(rt);
+    }
     return false;
+}
+
+void LayoutRegistry::Remember(RectTransform& rt) {
+    Vector3 p = rt.transform().localPosition();
+    rt._laid = {
+        rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, rt.gameObject().parent(),
+        p.x,          p.y};
 }
 
 void LayoutRegistry::Remember() {
@@ -247,16 +261,40 @@ void LayoutRegistry::Remember() {
     canvases.clear();
     for (const Canvas* c : gCanvases)
         if (IsRootCanvas(*c)) canvases.push_back(StateOf(*c));
-    for (RectTransform* rt : rects) {
-        Vector3 p = rt->transform().localPosition();
-        rt->_laid = {rt->anchorMin, rt->anchorMax,         rt->pivot, rt->anchoredPosition,
-                     rt->sizeDelta, rt->gameObject().parent(), p.x,      p.y};
-    }
+    for (RectTransform* rt : rects) Remember(*rt);
 }
+
+namespace {
+// Whether a root canvas lies above `o`: only what is on one is laid out.
+bool OnCanvas(const GameObject& o) {
+    for (const GameObject* g = o.parent(); g; g = g->parent())
+        if (auto* c = g->GetComponent<Canvas>(); c && IsRootCanvas(*c)) return true;
+    return false;
+}
+
+// Lays out the subtree under `rt` and remembers what it saw: a rectangle's
+// place depends only on its parent's rectangle, not on its siblings.
+void LayoutSubtree(RectTransform& rt, LayoutRegistry& registry) {
+    GameObject& o = rt.gameObject();
+    if (!OnCanvas(o)) return registry.Remember(rt);
+    LayoutChildren(o, LayoutOne(o, ParentRect(o)));
+    auto remember = [&](auto& self, GameObject& g) -> void {
+        if (auto* r = g.GetComponent<RectTransform>()) registry.Remember(*r);
+        for (GameObject* child : g.children()) self(self, *child);
+    };
+    remember(remember, o);
+}
+}  // namespace
 
 void RectTransform::LayoutAll() {
     LayoutRegistry& registry = LayoutRegistry::Get();
-    if (!registry.Changed()) return;
+    static std::vector<RectTransform*> moved;
+    moved.clear();
+    if (!registry.Changed(moved)) {
+        // A moved rectangle inside another moved one is laid out twice, harmlessly.
+        for (RectTransform* rt : moved) LayoutSubtree(*rt, registry);
+        return;
+    }
     for (Canvas* c : gCanvases) {
         if (!IsRootCanvas(*c)) continue;
         PlaceCanvas(*c);
