@@ -54,10 +54,9 @@ void PlaceCanvas(Canvas& c) {
     if (t.localRotation() != 0) t.SetLocalRotation(0);
 }
 
-// Places one object in its parent's rectangle; returns its own rectangle.
-Rect LayoutOne(GameObject& o, Rect parent) {
-    auto* rt = o.GetComponent<RectTransform>();
-    if (!rt) return {};
+// Places one rectangle in its parent's; returns its own.
+Rect Place(RectTransform* rt, Rect parent) {
+    GameObject& o = rt->gameObject();
     Vector2 ref = AnchorReference(*rt, parent);
     Vector2 size = rt->sizeDelta + Mul(rt->anchorMax - rt->anchorMin, {parent.width, parent.height});
     Vector3 pos{ref.x + rt->anchoredPosition.x, ref.y + rt->anchoredPosition.y,
@@ -66,8 +65,9 @@ Rect LayoutOne(GameObject& o, Rect parent) {
     return {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
 }
 
-void LayoutChildren(GameObject& o, Rect parent) {
-    for (GameObject* child : o.children()) LayoutChildren(*child, LayoutOne(*child, parent));
+Rect LayoutOne(GameObject& o, Rect parent) {
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? Place(rt, parent) : Rect{};
 }
 
 // Lays out just the path from the root canvas down to `o`, so one object's
@@ -139,6 +139,17 @@ struct LayoutRegistry {
     // True when everything must be laid out again; otherwise `moved` gets
     // the rectangles whose own values changed.
     bool Changed(std::vector<RectTransform*>& moved) const;
+    uint64_t pass = 0;
+    // Places the children of `o` and all below them, noting each one's rectangle.
+    void LayoutChildren(GameObject& o, Rect parent) {
+        for (GameObject* child : o.children()) {
+            RectTransform* rt = child->GetComponent<RectTransform>();
+            Rect r = rt ? Place(rt, parent) : Rect{};
+            if (rt) rt->_laid.rect = r, rt->_laid.pass = pass;
+            LayoutChildren(*child, r);
+        }
+    }
+    void LayoutSubtree(RectTransform& rt);
     void Remember();
     void Remember(RectTransform& rt);
 };
@@ -248,10 +259,12 @@ bool LayoutRegistry::Changed(std::vector<RectTransform*>& moved) const {
 }
 
 void LayoutRegistry::Remember(RectTransform& rt) {
+    RectTransform::LaidOut& l = rt._laid;
     Vector3 p = rt.transform().localPosition();
-    rt._laid = {
-        rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta, rt.gameObject().parent(),
-        p.x,          p.y};
+    l.anchorMin = rt.anchorMin, l.anchorMax = rt.anchorMax, l.pivot = rt.pivot;
+    l.anchoredPosition = rt.anchoredPosition, l.sizeDelta = rt.sizeDelta;
+    l.parent = rt.gameObject().parent();
+    l.x = p.x, l.y = p.y;
 }
 
 void LayoutRegistry::Remember() {
@@ -264,27 +277,24 @@ void LayoutRegistry::Remember() {
     for (RectTransform* rt : rects) Remember(*rt);
 }
 
-namespace {
-// Whether a root canvas lies above `o`: only what is on one is laid out.
-bool OnCanvas(const GameObject& o) {
-    for (const GameObject* g = o.parent(); g; g = g->parent())
-        if (auto* c = g->GetComponent<Canvas>(); c && IsRootCanvas(*c)) return true;
-    return false;
+// A rectangle's place depends only on its parent's rectangle, not on its
+// siblings: one that moved on its own is placed with its subtree alone.
+void LayoutRegistry::LayoutSubtree(RectTransform& rt) {
+    if (rt._laid.pass == pass) {
+        GameObject& o = rt.gameObject();
+        RectTransform* up = o.parent() ? o.parent()->GetComponent<RectTransform>() : nullptr;
+        Rect r = Place(&rt, up ? up->_laid.rect : Rect{});
+        rt._laid.rect = r;
+        LayoutChildren(o, r);
+        auto remember = [&](auto& self, GameObject& g) -> void {
+            if (auto* child = g.GetComponent<RectTransform>()) Remember(*child);
+            for (GameObject* c : g.children()) self(self, *c);
+        };
+        remember(remember, o);
+    } else {
+        Remember(rt);  // not on a canvas: nothing places it
+    }
 }
-
-// Lays out the subtree under `rt` and remembers what it saw: a rectangle's
-// place depends only on its parent's rectangle, not on its siblings.
-void LayoutSubtree(RectTransform& rt, LayoutRegistry& registry) {
-    GameObject& o = rt.gameObject();
-    if (!OnCanvas(o)) return registry.Remember(rt);
-    LayoutChildren(o, LayoutOne(o, ParentRect(o)));
-    auto remember = [&](auto& self, GameObject& g) -> void {
-        if (auto* r = g.GetComponent<RectTransform>()) registry.Remember(*r);
-        for (GameObject* child : g.children()) self(self, *child);
-    };
-    remember(remember, o);
-}
-}  // namespace
 
 void RectTransform::LayoutAll() {
     LayoutRegistry& registry = LayoutRegistry::Get();
@@ -292,13 +302,17 @@ void RectTransform::LayoutAll() {
     moved.clear();
     if (!registry.Changed(moved)) {
         // A moved rectangle inside another moved one is laid out twice, harmlessly.
-        for (RectTransform* rt : moved) LayoutSubtree(*rt, registry);
+        for (RectTransform* rt : moved) registry.LayoutSubtree(*rt);
         return;
     }
+    ++registry.pass;
     for (Canvas* c : gCanvases) {
         if (!IsRootCanvas(*c)) continue;
         PlaceCanvas(*c);
-        LayoutChildren(c->gameObject(), c->GetComponent<RectTransform>()->rect());
+        RectTransform* rt = c->GetComponent<RectTransform>();
+        rt->_laid.rect = rt->rect();
+        rt->_laid.pass = registry.pass;
+        registry.LayoutChildren(c->gameObject(), rt->_laid.rect);
     }
     registry.Remember();
 }

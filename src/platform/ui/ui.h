@@ -63,6 +63,8 @@ private:
         Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
         const GameObject* parent = nullptr;
         float x = 0, y = 0;
+        Rect rect;          // its own, as the pass placed it
+        uint64_t pass = 0;  // the full pass it was last placed in; older: not on a canvas
     };
     LaidOut _laid;
     size_t _registryIndex = 0;
