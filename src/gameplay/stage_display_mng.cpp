@@ -174,9 +174,8 @@ bool StageDisplayMng::DangerNear() {
         const GameObject* piece = pieces[i];
         const PieceParts& parts = _pieces[i];
         if (piece == current || !piece->activeSelf() || !parts.fruits || !parts.renderer) continue;
-        if (!parts.fruits->IsReleaseTouch() || !parts.fruits->IsOnceCollied() || piece->isPendingDestroy())
-            continue;
-        if (parts.renderer->bounds().max().y >= lineY - reach) return true;
+        if (!parts.fruits->IsReleaseTouch() || !parts.fruits->IsOnceCollied()) continue;
+        if (parts.renderer->bounds().max().y >= lineY - reach && !piece->isPendingDestroy()) return true;
     }
     return false;
 }
