@@ -94,7 +94,10 @@ bool OpenHeadless(int w, int h) {
     g.w = g.outW = w > 0 ? w : 1080;
     g.h = g.outH = h > 0 ? h : 2640;
     g.placement = {0, 0, g.w, g.h};
-    g.surface = SDL_CreateRGBSurfaceWithFormat(0, g.w, g.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Everything is drawn into the frame target, which is made by the first
+    // drawn frame (most headless runs draw none): the renderer's own surface
+    // is never drawn to, so it is a single pixel.
+    g.surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!g.surface) {
         Debug::LogError(std::string("Headless surface could not be made: ") + SDL_GetError());
         return false;
@@ -273,8 +276,6 @@ bool Init(bool headless, int w, int h) {
         g.w = g.h = 0;
         Backend::Refit();
         Backend::OpenControllers();
-    } else {
-        MakeTargets();
     }
     ++g.generation;
     g.open = true;
@@ -325,6 +326,7 @@ void Render() {
     if (!g.open) return;
     gStats = {};
     if (g.window && !g.visible) return;
+    if (!g.frame && !g.window) MakeTargets();
     ++g.frameCount;
     gBackdropList.clear();
     gSceneList.clear();
