@@ -195,11 +195,31 @@ void RedrawScene(const Damage& damage) {
     }
 }
 
+// Only the redrawn rectangles into the window, uploaded alone: the software
+// renderer draws into the window's own framebuffer, which keeps the rest.
+// False when the whole window must go (exposed, resized, shaken, another renderer).
+bool PresentDamage(const Damage* damage) {
+    if (!damage || damage->full() || g.needPresent || !g.software) return false;
+    Letterbox::Placement p = g.placement;
+    if (p.w != g.w || p.h != g.h) return false;
+    std::vector<SDL_Rect> windowRects;
+    SDL_Rect screen{0, 0, g.w, g.h};
+    for (const SDL_Rect& r : damage->rects()) {
+        SDL_Rect area;
+        if (!SDL_IntersectRect(&r, &screen, &area)) continue;
+        SDL_Rect dst{area.x + p.x, area.y + p.y, area.w, area.h};
+        SDL_RenderCopy(g.renderer, g.frame, &area, &dst);
+        windowRects.push_back(dst);
+    }
+    SDL_RenderFlush(g.renderer);
+    return SDL_UpdateWindowSurfaceRects(g.window, windowRects.data(), int(windowRects.size())) == 0;
+}
+
 // The frame into the window's play area, the backdrop's edges stretched over the bars.
-void Present() {
+void Present(const Damage* damage = nullptr) {
     SDL_SetRenderTarget(g.renderer, nullptr);
     SDL_RenderSetClipRect(g.renderer, nullptr);
-    if (g.window) {
+    if (g.window && !PresentDamage(damage)) {
         Letterbox::Placement p = g.placement;
         // A shake moves the play area; the bars stretch over what it uncovers.
         p.x += int(std::lround(gPresentOffset.x * float(p.w) / float(std::max(g.w, 1))));
@@ -356,7 +376,7 @@ void Render() {
     gStats.copiesMade = DrawLists::TakeCopiesMade();
     std::swap(gBackdropList, gBackdropPrev);
     std::swap(gSceneList, gScenePrev);
-    if ((!damage.empty() || g.needPresent) && g.frame) Present();
+    if ((!damage.empty() || g.needPresent) && g.frame) Present(&damage);
 
     if (g.frameCount % 60 == 0) {
         if (gPasses.trim) gPasses.trim();
