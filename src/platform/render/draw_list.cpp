@@ -39,9 +39,9 @@ bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
 
 // ---- Transformed copies for the software renderer: a texture turned, flipped
 // or scaled to its exact on-screen size, least recently used first out. The
-// cache holds a screenful of pixels, or twice what the last two frames drew
-// from it when that is more, never past the ceiling; what the current frame
-// uses is never evicted.
+// cache holds a screenful of pixels, or twice what the last two frames had on
+// screen from it when that is more, never past the ceiling; what is on screen
+// now is never evicted.
 constexpr size_t CACHE_CEILING_BYTES = 24u << 20;
 // Angles are matched to this step, so a piece at rest reuses its copy.
 constexpr float ANGLE_STEP = 0.5f;
@@ -65,14 +65,14 @@ struct Copy {
     SDL_Texture* texture;
     int w, h;
     size_t bytes;
-    int64_t usedIn;  // the frame that last drew it
+    int64_t usedIn;  // the frame that last had it on screen
 };
 std::list<Copy> gCopies;  // most recently used first
 std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gCopyIndex;
 size_t gCopyBytes = 0;
 int gCopiesMade = 0;
 int64_t gFrame = 0;
-size_t gScreenBytes = 0, gUsedBytes = 0, gUsedLastFrame = 0;  // this frame's and the last one's draws
+size_t gScreenBytes = 0, gUsedBytes = 0, gUsedLastFrame = 0;  // on screen this frame and the last
 
 size_t Budget() {
     return std::min(CACHE_CEILING_BYTES, std::max(gScreenBytes, 2 * std::max(gUsedBytes, gUsedLastFrame)));
@@ -349,6 +349,8 @@ void Snap(DrawCmd& cmd) {
     float x0 = float(std::lround(cx - box.x / 2.0f)), y0 = float(std::lround(cy - box.y / 2.0f));
     cmd.dst = {x0 + (box.x - w) / 2.0f, y0 + (box.y - h) / 2.0f, float(w), float(h)};
     cmd.angle = float(step) * ANGLE_STEP;
+    // On screen this frame, drawn or not: its copy stays.
+    if (auto it = gCopyIndex.find(KeyOf(cmd, w, h)); it != gCopyIndex.end()) MarkUsed(*it->second);
 }
 
 void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH) {
