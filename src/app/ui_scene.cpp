@@ -29,7 +29,8 @@ GameObject* MakeCanvas(const char* name, int sortingOrder, bool behindWorld) {
 
 void RegisterClips(SEManager& se, BGMManager& bgm) {
     for (auto name : {Consts::BGM_MENU, Consts::BGM_STAGE})
-        if (auto clip = AudioClip::LoadAsset(name)) bgm.soundDatas.push_back({std::string(name), clip});
+        if (auto clip = AudioClip::LoadAsset(name, AudioClip::Kind::Stream))
+            bgm.soundDatas.push_back({std::string(name), clip});
     for (auto name :
          {Consts::SE_BUTTON_CLICK, Consts::SE_GAME_START, Consts::SE_GAME_CLEAR, Consts::SE_GAME_OVER,
           Consts::SE_SPAWN_BLOCK, Consts::SE_TOUCH_BLOCK, Consts::SE_ITEM_GET, Consts::SE_EVOLUTION,

@@ -28,10 +28,13 @@ void PieceKeyControl::Update() {
 
     GameObject* current = stage->CurrentFruits();
     Fruits* piece = current ? current->GetComponent<Fruits>() : nullptr;
+    int direction = int(Input::GetButton(GameButton::Right)) - int(Input::GetButton(GameButton::Left));
+    bool drop = Input::GetButtonDown(GameButton::Drop);
+    // No key, no hit test: it walks every UI graphic.
+    if (direction == 0 && !drop) return;
     // A mouse or finger on the piece has it; keys wait for it to let go.
     if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !EventSystem::Reaches(touchArea.get()))
         return;
-    int direction = int(Input::GetButton(GameButton::Right)) - int(Input::GetButton(GameButton::Left));
     if (direction != 0) piece->MoveSideways(float(direction) * MOVE_SPEED * Time::deltaTime());
-    if (Input::GetButtonDown(GameButton::Drop)) piece->TapEndProc();
+    if (drop) piece->TapEndProc();
 }

@@ -174,20 +174,32 @@ void StageDisplayMng::KeepAimLineVertical(GameObject* piece) {
     guide->transform.SetLocalPosition({-std::sin(a) * reach, std::cos(a) * reach, 0});
 }
 
-bool StageDisplayMng::DangerNear() const {
+bool StageDisplayMng::DangerNear() {
     const GameObject* line = gameOverLine.get();
     const Object2DMng* field = Object2DMng::Instance.get();
-    if (!line || !field || !field->fruitsRoot) return false;
+    const GameObject* root = field ? field->fruitsRoot.get() : nullptr;
+    if (!line || !root || !root->activeInHierarchy()) return false;
     float lineY = line->transform.position().y;
     const GameObject* current = _currentFruits.get();
     float reach = 0;  // a piece's height: the hanging one's
     if (current)
         if (const auto* r = current->GetComponent<SpriteRenderer>()) reach = 2 * r->bounds().extents.y;
-    for (const Fruits* f : field->fruitsRoot->GetComponentsInChildren<Fruits>()) {
-        if (&f->gameObject() == current || !f->IsReleaseTouch() || !f->IsOnceCollied()) continue;
-        if (f->gameObject().isPendingDestroy()) continue;
-        const auto* r = f->GetComponent<SpriteRenderer>();
-        if (r && r->bounds().max().y >= lineY - reach) return true;
+    // The pieces are the play field's direct children: no walk through their parts.
+    const std::vector<GameObject*>& pieces = root->children();
+    bool same = _pieces.size() == pieces.size();
+    for (size_t i = 0; same && i < pieces.size(); ++i) same = _pieces[i].id == pieces[i]->GetInstanceId();
+    if (!same) {
+        _pieces.clear();
+        for (const GameObject* piece : pieces)
+            _pieces.push_back({piece->GetInstanceId(), piece->GetComponent<Fruits>(),
+                               piece->GetComponent<SpriteRenderer>()});
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const GameObject* piece = pieces[i];
+        const PieceParts& parts = _pieces[i];
+        if (piece == current || !piece->activeSelf() || !parts.fruits || !parts.renderer) continue;
+        if (!parts.fruits->IsReleaseTouch() || !parts.fruits->IsOnceCollied()) continue;
+        if (parts.renderer->bounds().max().y >= lineY - reach && !piece->isPendingDestroy()) return true;
     }
     return false;
 }

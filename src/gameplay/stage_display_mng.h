@@ -4,11 +4,14 @@
 // score, ends and closes the round.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/manager.h"
 #include "gameplay/abstract_stage_display_mng.h"
 #include "platform/scene/task.h"
 #include "platform/tween/tween.h"
+
+class SpriteRenderer;
 
 class StageDisplayMng : public AbstractStageDisplayMng, public Manager<StageDisplayMng> {
 public:
@@ -74,7 +77,7 @@ private:
     Task ShowTodayRank();
     static void RequestBanner();
     void KeepAimLineVertical(GameObject* piece);
-    bool DangerNear() const;
+    bool DangerNear();
     void UpdateDangerLine();
     void UpdateFirstRoundHint();
     void HighlightEndingPiece();
@@ -89,4 +92,13 @@ private:
     bool _lineColorTaken = false;
     Color _lineColor;
     float _dangerPhase = 0;
+    // The play field's pieces with the parts the danger test reads, looked
+    // up again only when the pieces change (a component lives as long as
+    // its object, and an object's id is never reused).
+    struct PieceParts {
+        ObjectId id = 0;
+        const Fruits* fruits = nullptr;
+        const SpriteRenderer* renderer = nullptr;
+    };
+    std::vector<PieceParts> _pieces;
 };

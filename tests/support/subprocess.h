@@ -116,6 +116,8 @@ public:
         _pid = -1;
     }
 
+    pid_t pid() const { return _pid; }
+
     // The exit code, or -1 when it had to be killed after the timeout (or died of a signal).
     int Wait(int timeoutMs = 30000) {
         if (_pid <= 0) return -1;

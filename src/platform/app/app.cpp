@@ -146,8 +146,6 @@ bool App::Init(const AppConfig& config) {
 
     if (gSplash && !gConfig.headless) ShowSplash();
 
-    Audio::Init(gConfig.headless);
-
     gPrefs = std::make_unique<PrefsStore>();
     gPrefs->Open(dataDir);
     PrefsStore::SetCurrent(gPrefs.get());
@@ -188,6 +186,9 @@ void App::Frame() {
             line, sizeof line, "startup: first frame done %.1f ms after process start (monotonic %.4f s)",
             MsSinceStart(), std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count());
         Debug::Log(line);
+        // Opening the sound device can take a while (a sound server's
+        // handshake): after the first picture, before anything plays.
+        Audio::Init(gConfig.headless);
     }
     if (!gConfig.fixedClock) Pace();
 }

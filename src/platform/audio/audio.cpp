@@ -14,8 +14,11 @@
 
 #include "platform/scene/log.h"
 
-struct AudioClip::Chunk {
-    Mix_Chunk* mix = nullptr;
+struct AudioClip::Data {
+    std::string path;            // empty: made from PCM, decoded at once
+    Mix_Chunk* chunk = nullptr;  // an effect, once decoded
+    Mix_Music* music = nullptr;  // a stream, once opened
+    bool failed = false;         // the mixer could not read the file: plays silent
 };
 
 // Process-wide state of the device; main thread only, except `limiter`,
@@ -28,7 +31,8 @@ struct AudioRegistry {
     int frequency = 0;
     int channels = 0;
     std::vector<bool> channelUsed;
-    std::vector<AudioClip*> clips;
+    std::vector<AudioClip*> clips;            // those holding mixer data
+    const AudioSource* musicOwner = nullptr;  // whose stream the music channel plays
     std::unique_ptr<Audio::Limiter> limiter;
 
     static AudioRegistry& Get() {
@@ -53,15 +57,21 @@ struct AudioRegistry {
     }
 
     void Forget(AudioClip* clip) { std::erase(clips, clip); }
-    // The chunks belong to the device's format; without it they go.
-    void SilenceClips() {
-        for (AudioClip* clip : clips) {
-            Mix_FreeChunk(clip->_chunk->mix);
-            delete clip->_chunk;
-            clip->_chunk = nullptr;
-        }
-        clips.clear();
+    static void Free(AudioClip::Data& d) {
+        if (d.chunk) Mix_FreeChunk(d.chunk);  // also halts any channel still playing it
+        if (d.music) Mix_FreeMusic(d.music);  // halts the music if it is this one
+        d.chunk = nullptr, d.music = nullptr;
     }
+    // The chunks belong to the device's format; without it they go (a later
+    // device decodes them again when they play).
+    void SilenceClips() {
+        for (AudioClip* clip : clips) Free(*clip->_data);
+        clips.clear();
+        musicOwner = nullptr;
+    }
+    // What the mixer plays for `clip`, made on first use; null when it cannot.
+    static Mix_Chunk* ChunkOf(const AudioClip& clip);
+    static Mix_Music* MusicOf(const AudioClip& clip);
 
     static void PostMix(void*, Uint8* stream, int len) {
         AudioRegistry& r = Get();
@@ -79,6 +89,34 @@ std::string AssetDir() {
 
 uint32_t ReadLe32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+// Length of a PCM WAV file from its header alone: the data chunk's size
+// over the format chunk's bytes per second.
+bool WavLength(const std::string& path, double& seconds) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return false;
+    uint32_t bytesPerSecond = 0;
+    unsigned char head[8];
+    while (in.read(reinterpret_cast<char*>(head), 8)) {
+        uint32_t size = ReadLe32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) return false;
+            bytesPerSecond = ReadLe32(fmt + 8);
+            in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (bytesPerSecond == 0) return false;
+            seconds = double(size) / bytesPerSecond;
+            return true;
+        } else {
+            in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);  // chunks are padded to even sizes
+        }
+    }
+    return false;
 }
 
 // Length of an Ogg Vorbis stream without decoding it: the last page's
@@ -146,55 +184,61 @@ double ChunkLength(const Mix_Chunk* chunk) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, double length, Chunk* chunk)
-    : _name(std::move(name)), _length(length), _chunk(chunk) {
-    if (_chunk) AudioRegistry::Get().clips.push_back(this);
-}
+AudioClip::AudioClip(std::string name, double length, Kind kind, std::string path)
+    : _name(std::move(name)), _length(length), _kind(kind), _data(new Data{std::move(path)}) {}
 
 AudioClip::~AudioClip() {
-    if (!_chunk) return;
-    AudioRegistry::Get().Forget(this);
-    Mix_FreeChunk(_chunk->mix);  // also halts any channel still playing it
-    delete _chunk;
+    AudioRegistry& r = AudioRegistry::Get();
+    if (!_data->chunk && !_data->music) return;
+    r.Forget(this);
+    AudioRegistry::Free(*_data);
 }
 
 bool AudioClip::Audible() const {
-    return _chunk != nullptr;
+    return AudioRegistry::Get().device && !_data->failed;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
+Mix_Chunk* AudioRegistry::ChunkOf(const AudioClip& clip) {
+    AudioClip::Data& d = *clip._data;
+    if (d.chunk || d.failed || d.path.empty()) return d.chunk;
+    d.chunk = Mix_LoadWAV(d.path.c_str());
+    if (!d.chunk) {
+        d.failed = true;
+        Debug::LogWarning("Audio: cannot decode " + d.path + ": " + Mix_GetError());
+        return nullptr;
+    }
+    Get().clips.push_back(const_cast<AudioClip*>(&clip));
+    return d.chunk;
+}
+
+Mix_Music* AudioRegistry::MusicOf(const AudioClip& clip) {
+    AudioClip::Data& d = *clip._data;
+    if (d.music || d.failed || d.path.empty()) return d.music;
+    d.music = Mix_LoadMUS(d.path.c_str());
+    if (!d.music) {
+        d.failed = true;
+        Debug::LogWarning("Audio: cannot stream " + d.path + ": " + Mix_GetError());
+        return nullptr;
+    }
+    Get().clips.push_back(const_cast<AudioClip*>(&clip));
+    return d.music;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, Kind kind) {
     std::string name = std::filesystem::path(path).stem().string();
-    if (AudioRegistry::Get().device) {
-        Mix_Chunk* mix = Mix_LoadWAV(path.c_str());
-        if (!mix) {
-            Debug::LogWarning("Audio: cannot load " + path + ": " + Mix_GetError());
-            return nullptr;
-        }
-        double length = ChunkLength(mix);
-        return std::shared_ptr<AudioClip>(new AudioClip(name, length, new Chunk{mix}));
-    }
-    // No device: only the length matters.
-    SDL_AudioSpec spec;
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
-        int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-        double length = bytesPerFrame > 0 && spec.freq > 0 ? double(len) / bytesPerFrame / spec.freq : 0;
-        SDL_FreeWAV(buf);
-        return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
-    }
-    if (double length = 0; OggVorbisLength(path, length))
-        return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
+    double length = 0;
+    if (WavLength(path, length) || OggVorbisLength(path, length))
+        return std::shared_ptr<AudioClip>(new AudioClip(name, length, kind, path));
     Debug::LogWarning("Audio: cannot load " + path + ": not a WAV or Ogg Vorbis file");
     return nullptr;
 }
 
-std::shared_ptr<AudioClip> AudioClip::LoadAsset(std::string_view name) {
+std::shared_ptr<AudioClip> AudioClip::LoadAsset(std::string_view name, Kind kind) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(AssetDir()) / "audio";
     for (const char* ext : {".wav", ".ogg"}) {
         fs::path p = dir / (std::string(name) + ext);
-        if (std::error_code ec; fs::exists(p, ec)) return Load(p.string());
+        if (std::error_code ec; fs::exists(p, ec)) return Load(p.string(), kind);
     }
     Debug::LogWarning("Audio: no clip named " + std::string(name) + " in " + dir.string());
     return nullptr;
@@ -204,20 +248,25 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::span<const int16_t> samples, 
                                               std::string name) {
     if (sampleRate <= 0 || channels <= 0) return nullptr;
     double length = double(samples.size() / size_t(channels)) / sampleRate;
-    if (!AudioRegistry::Get().device) return std::shared_ptr<AudioClip>(new AudioClip(name, length, nullptr));
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(name, length, Kind::Effect, ""));
+    if (!AudioRegistry::Get().device) return clip;
     std::vector<unsigned char> wav = WavBytes(samples, sampleRate, channels);
     Mix_Chunk* mix = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
     if (!mix) {
         Debug::LogWarning("Audio: cannot use PCM clip " + name + ": " + Mix_GetError());
         return nullptr;
     }
-    return std::shared_ptr<AudioClip>(new AudioClip(name, ChunkLength(mix), new Chunk{mix}));
+    clip->_data->chunk = mix;
+    clip->_length = ChunkLength(mix);
+    AudioRegistry::Get().clips.push_back(clip.get());
+    return clip;
 }
 
 AudioSource::AudioSource() = default;
 
 AudioSource::~AudioSource() {
     Stop();
+    if (AudioRegistry::Get().musicOwner == this) AudioRegistry::Get().musicOwner = nullptr;
     AudioRegistry& r = AudioRegistry::Get();
     if (_channel >= 0 && _channelGeneration == r.generation) r.ReleaseChannel(_channel);
 }
@@ -248,36 +297,61 @@ void AudioSource::SetMute(bool mute) {
 }
 
 void AudioSource::ApplyVolume() {
-    if (_channel < 0 || _channelGeneration != AudioRegistry::Get().generation || !AudioRegistry::Get().device)
-        return;
+    AudioRegistry& r = AudioRegistry::Get();
+    if (!r.device) return;
     int v = _mute ? 0 : int(std::lround(_volume * Audio::CHANNEL_HEADROOM * MIX_MAX_VOLUME));
-    Mix_Volume(_channel, v);
+    if (_onMusic && r.musicOwner == this)
+        Mix_VolumeMusic(v);
+    else if (_channel >= 0 && _channelGeneration == r.generation)
+        Mix_Volume(_channel, v);
 }
 
 void AudioSource::Play() {
     if (!_clip) return;
+    Stop();
     _playing = true;
     _playingLoop = _loop;
     _startedAt = Audio::Now();
-    if (!_clip->_chunk || Channel() < 0) return;
-    ApplyVolume();
-    if (Mix_PlayChannel(_channel, _clip->_chunk->mix, _loop ? -1 : 0) < 0) {
+    AudioRegistry& r = AudioRegistry::Get();
+    if (!r.device) return;
+    int result = 0;
+    if (_clip->Streamed()) {
+        Mix_Music* music = AudioRegistry::MusicOf(*_clip);
+        if (!music) return;
+        r.musicOwner = this;
+        _onMusic = true;
+        ApplyVolume();
+        result = Mix_PlayMusic(music, _loop ? -1 : 0);
+    } else {
+        Mix_Chunk* chunk = AudioRegistry::ChunkOf(*_clip);
+        if (!chunk || Channel() < 0) return;
+        ApplyVolume();
+        result = Mix_PlayChannel(_channel, chunk, _loop ? -1 : 0);
+    }
+    if (result < 0) {
         Debug::LogWarning("Audio: cannot play " + _clip->Name() + ": " + Mix_GetError());
         _playing = false;
     }
 }
 
 void AudioSource::Stop() {
-    if (_playing && _channel >= 0 && _channelGeneration == AudioRegistry::Get().generation &&
-        AudioRegistry::Get().device)
-        Mix_HaltChannel(_channel);
+    AudioRegistry& r = AudioRegistry::Get();
+    if (_playing && r.device) {
+        if (_onMusic && r.musicOwner == this)
+            Mix_HaltMusic();
+        else if (!_onMusic && _channel >= 0 && _channelGeneration == r.generation)
+            Mix_HaltChannel(_channel);
+    }
+    if (r.musicOwner == this) r.musicOwner = nullptr;
+    _onMusic = false;
     _playing = false;
 }
 
 bool AudioSource::IsPlaying() const {
     if (!_playing || !_clip) return false;
     AudioRegistry& r = AudioRegistry::Get();
-    if (_clip->_chunk && r.device && _channel >= 0 && _channelGeneration == r.generation)
+    if (r.device && _onMusic) return r.musicOwner == this && Mix_PlayingMusic() != 0;
+    if (r.device && _clip->_data->chunk && _channel >= 0 && _channelGeneration == r.generation)
         return Mix_Playing(_channel) != 0;
     return _playingLoop || Audio::Now() - _startedAt < _clip->Length();
 }
@@ -316,8 +390,10 @@ std::vector<std::string> CandidateDrivers() {
 }
 
 // Float mixing: the channels add up past 1.0 unclipped and the limiter
-// brings the sum back before the device sees it.
-constexpr int RATE = 44100, CHANNELS = 2;
+// brings the sum back before the device sees it. Mono at 44.1 kHz, as every
+// clip of the game is stored: a decoded effect is its samples as floats, no
+// more (SDL spreads mono over the speakers).
+constexpr int RATE = 44100, CHANNELS = 1;
 
 // The name of the driver whose device opened, or empty (nothing left open).
 std::string OpenDevice() {

@@ -19,10 +19,17 @@
 
 class AudioClip {
 public:
+    // How a file clip reaches the mixer: decoded whole into memory the first
+    // time it plays (effects), or streamed from its file while it plays on the
+    // mixer's one music channel (long tracks; a stream that starts stops the
+    // one before it).
+    enum class Kind { Effect, Stream };
+
     // A WAV or Ogg Vorbis file; nullptr and a log line when it cannot be read.
-    static std::shared_ptr<AudioClip> Load(const std::string& path);
+    // Only its header is read now: the length comes from it.
+    static std::shared_ptr<AudioClip> Load(const std::string& path, Kind kind = Kind::Effect);
     // `name`.wav or `name`.ogg from the game's audio assets.
-    static std::shared_ptr<AudioClip> LoadAsset(std::string_view name);
+    static std::shared_ptr<AudioClip> LoadAsset(std::string_view name, Kind kind = Kind::Effect);
     // Interleaved signed 16-bit PCM.
     static std::shared_ptr<AudioClip> FromPcm(std::span<const int16_t> samples, int sampleRate, int channels,
                                               std::string name);
@@ -33,17 +40,20 @@ public:
 
     const std::string& Name() const { return _name; }
     double Length() const { return _length; }  // seconds
-    bool Audible() const;                      // decoded for the open device
+    bool Streamed() const { return _kind == Kind::Stream; }
+    // Plays on the open device: false without one, or once its file failed to decode.
+    bool Audible() const;
 
 private:
-    struct Chunk;
-    AudioClip(std::string name, double length, Chunk* chunk);
+    struct Data;
+    AudioClip(std::string name, double length, Kind kind, std::string path);
     friend class AudioSource;
     friend struct AudioRegistry;
 
     std::string _name;
     double _length = 0;
-    Chunk* _chunk = nullptr;  // null without a device
+    Kind _kind = Kind::Effect;
+    std::unique_ptr<Data> _data;  // the file, and what the mixer made of it
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
@@ -87,6 +97,7 @@ private:
     double _startedAt = 0;
     int _channel = -1;
     uint32_t _channelGeneration = 0;
+    bool _onMusic = false;  // started its stream on the music channel
 };
 
 namespace Audio {
@@ -95,7 +106,8 @@ constexpr float CHANNEL_HEADROOM = 0.5f;
 constexpr int MIN_CHANNELS = 32;  // one music source, twenty effects, room to spare
 
 // Opens the device once (later calls only report). headless: never opens one.
-// Returns whether a device is open.
+// Returns whether a device is open. The mixer runs mono at 44.1 kHz, the
+// effects' own format, so a decoded effect takes its samples' size as floats.
 bool Init(bool headless);
 void Shutdown();  // for tests: closes the device; clips loaded so far go silent
 bool HasDevice();

@@ -38,8 +38,11 @@ bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
 }
 
 // ---- Transformed copies for the software renderer: a texture turned, flipped
-// or scaled to its exact on-screen size, least recently used first out.
-constexpr size_t CACHE_BUDGET_BYTES = 24u << 20;
+// or scaled to its exact on-screen size, least recently used first out. The
+// cache holds a screenful of pixels, or twice what the last two frames had on
+// screen from it when that is more, never past the ceiling; what is on screen
+// now is never evicted.
+constexpr size_t CACHE_CEILING_BYTES = 24u << 20;
 // Angles are matched to this step, so a piece at rest reuses its copy.
 constexpr float ANGLE_STEP = 0.5f;
 
@@ -62,11 +65,24 @@ struct Copy {
     SDL_Texture* texture;
     int w, h;
     size_t bytes;
+    int64_t usedIn;  // the frame that last had it on screen
 };
 std::list<Copy> gCopies;  // most recently used first
 std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gCopyIndex;
 size_t gCopyBytes = 0;
 int gCopiesMade = 0;
+int64_t gFrame = 0;
+size_t gScreenBytes = 0, gUsedBytes = 0, gUsedLastFrame = 0;  // on screen this frame and the last
+
+size_t Budget() {
+    return std::min(CACHE_CEILING_BYTES, std::max(gScreenBytes, 2 * std::max(gUsedBytes, gUsedLastFrame)));
+}
+
+void MarkUsed(Copy& c) {
+    if (c.usedIn == gFrame) return;
+    c.usedIn = gFrame;
+    gUsedBytes += c.bytes;
+}
 
 // A picture that changes size every frame (a pop, a pulse) would need a new
 // copy every frame. Its first frame at a new size is drawn stretched from a
@@ -82,7 +98,7 @@ int gFrameParity = 0;
 std::vector<SDL_Rect> gStretchedAreas;
 
 void Evict() {
-    while (gCopyBytes > CACHE_BUDGET_BYTES && !gCopies.empty()) {
+    while (gCopyBytes > Budget() && !gCopies.empty() && gCopies.back().usedIn != gFrame) {
         Copy& c = gCopies.back();
         SDL_DestroyTexture(c.texture);
         gCopyBytes -= c.bytes;
@@ -113,6 +129,7 @@ const Copy* CachedCopy(const CopyKey& key) {
     auto it = gCopyIndex.find(key);
     if (it == gCopyIndex.end()) return nullptr;
     gCopies.splice(gCopies.begin(), gCopies, it->second);
+    MarkUsed(*it->second);
     return &*it->second;
 }
 
@@ -122,6 +139,7 @@ const Copy* StandIn(const CopyKey& key) {
     auto it = gByPicture.find(Picture(key));
     if (it == gByPicture.end()) return nullptr;
     gStretched[gFrameParity].insert(key);
+    MarkUsed(*it->second);
     return &*it->second;
 }
 
@@ -152,7 +170,8 @@ const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const Co
     SDL_SetRenderTarget(renderer, previous);
     SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
     ++gCopiesMade;
-    gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4});
+    gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4, -1});
+    MarkUsed(gCopies.front());
     gCopyIndex[key] = gCopies.begin();
     gByPicture[Picture(key)] = gCopies.begin();
     gCopyBytes += gCopies.front().bytes;
@@ -330,6 +349,8 @@ void Snap(DrawCmd& cmd) {
     float x0 = float(std::lround(cx - box.x / 2.0f)), y0 = float(std::lround(cy - box.y / 2.0f));
     cmd.dst = {x0 + (box.x - w) / 2.0f, y0 + (box.y - h) / 2.0f, float(w), float(h)};
     cmd.angle = float(step) * ANGLE_STEP;
+    // On screen this frame, drawn or not: its copy stays.
+    if (auto it = gCopyIndex.find(KeyOf(cmd, w, h)); it != gCopyIndex.end()) MarkUsed(*it->second);
 }
 
 void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targetW, int targetH) {
@@ -343,6 +364,7 @@ void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targ
     }
     int w = int(std::lround(cmd.dst.w)), h = int(std::lround(cmd.dst.h));
     if (w <= 0 || h <= 0) return;
+    gScreenBytes = size_t(std::max(0, targetW)) * size_t(std::max(0, targetH)) * 4;
     int tw = 0, th = 0;
     SDL_QueryTexture(cmd.texture, nullptr, nullptr, &tw, &th);
     float cx = cmd.dst.x + cmd.dst.w / 2, cy = cmd.dst.y + cmd.dst.h / 2;
@@ -401,6 +423,10 @@ void NextFrame(std::vector<SDL_Rect>& stretched) {
     gStretchedAreas.clear();
     gFrameParity ^= 1;
     gStretched[gFrameParity].clear();
+    gUsedLastFrame = gUsedBytes;
+    gUsedBytes = 0;
+    ++gFrame;
+    Evict();
 }
 
 void ClearCache() {
@@ -410,7 +436,7 @@ void ClearCache() {
     gByPicture.clear();
     gStretched[0].clear(), gStretched[1].clear();
     gStretchedAreas.clear();
-    gCopyBytes = 0;
+    gCopyBytes = gUsedBytes = gUsedLastFrame = 0;
 }
 
 size_t cacheBytes() {

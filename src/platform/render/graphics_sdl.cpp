@@ -95,7 +95,10 @@ bool OpenHeadless(int w, int h) {
     g.w = g.outW = w > 0 ? w : 1080;
     g.h = g.outH = h > 0 ? h : 2640;
     g.placement = {0, 0, g.w, g.h};
-    g.surface = SDL_CreateRGBSurfaceWithFormat(0, g.w, g.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Everything is drawn into the frame target, which is made by the first
+    // drawn frame (most headless runs draw none): the renderer's own surface
+    // is never drawn to, so it is a single pixel.
+    g.surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!g.surface) {
         Debug::LogError(std::string("Headless surface could not be made: ") + SDL_GetError());
         return false;
@@ -202,11 +205,31 @@ void RedrawScene(const Damage& damage) {
     }
 }
 
+// Only the redrawn rectangles into the window, uploaded alone: the software
+// renderer draws into the window's own framebuffer, which keeps the rest.
+// False when the whole window must go (exposed, resized, shaken, another renderer).
+bool PresentDamage(const Damage* damage) {
+    if (!damage || damage->full() || g.needPresent || !g.software) return false;
+    Letterbox::Placement p = g.placement;
+    if (p.w != g.w || p.h != g.h) return false;
+    std::vector<SDL_Rect> windowRects;
+    SDL_Rect screen{0, 0, g.w, g.h};
+    for (const SDL_Rect& r : damage->rects()) {
+        SDL_Rect area;
+        if (!SDL_IntersectRect(&r, &screen, &area)) continue;
+        SDL_Rect dst{area.x + p.x, area.y + p.y, area.w, area.h};
+        SDL_RenderCopy(g.renderer, g.frame, &area, &dst);
+        windowRects.push_back(dst);
+    }
+    SDL_RenderFlush(g.renderer);
+    return SDL_UpdateWindowSurfaceRects(g.window, windowRects.data(), int(windowRects.size())) == 0;
+}
+
 // The frame into the window's play area, the backdrop's edges stretched over the bars.
-void Present() {
+void Present(const Damage* damage = nullptr) {
     SDL_SetRenderTarget(g.renderer, nullptr);
     SDL_RenderSetClipRect(g.renderer, nullptr);
-    if (g.window) {
+    if (g.window && !PresentDamage(damage)) {
         Letterbox::Placement p = g.placement;
         // A shake moves the play area; the bars stretch over what it uncovers.
         p.x += int(std::lround(gPresentOffset.x * float(p.w) / float(std::max(g.w, 1))));
@@ -283,8 +306,6 @@ bool Init(bool headless, int w, int h) {
         g.w = g.h = 0;
         Backend::Refit();
         Backend::OpenControllers();
-    } else {
-        MakeTargets();
     }
     ++g.generation;
     g.open = true;
@@ -335,6 +356,7 @@ void Render() {
     if (!g.open) return;
     gStats = {};
     if (g.window && !g.visible) return;
+    if (!g.frame && !g.window) MakeTargets();
     ++g.frameCount;
     gBackdropList.clear();
     gSceneList.clear();
@@ -364,7 +386,7 @@ void Render() {
     gStats.copiesMade = DrawLists::TakeCopiesMade();
     std::swap(gBackdropList, gBackdropPrev);
     std::swap(gSceneList, gScenePrev);
-    if ((!damage.empty() || g.needPresent) && g.frame) Present();
+    if ((!damage.empty() || g.needPresent) && g.frame) Present(&damage);
 
     if (g.frameCount % 60 == 0) {
         if (gPasses.trim) gPasses.trim();

@@ -134,6 +134,7 @@ void GameObject::SetParent(GameObject* parent) {
         }
     Scene& scene = Scene::Get();
     scene.Detach(this);
+    ++scene._reparents;
     _parent = parent;
     if (parent)
         parent->_children.push_back(this);
@@ -351,39 +352,39 @@ GameObject* Scene::Find(std::string_view name) const {
 
 // One frame phase over the active and enabled components, in creation order.
 // Components added during the walk wait for the next frame; removed ones
-// leave a null slot, so the walk never compacts under itself.
-template <class Visit>
-void Scene::Walk(Visit visit) {
+// leave a null slot, so the walk never compacts under itself. `wanted` reads
+// only the component's own flags, so most are passed over before the walk
+// up their parents that the active test costs.
+template <class Wanted, class Visit>
+void Scene::Walk(Wanted wanted, Visit visit) {
     if (_holes && _walkDepth == 0) CompactComponents();
     ++_walkDepth;
     size_t n = _components.size();
     for (size_t i = 0; i < n; ++i)
-        if (Component* c = _components[i]; c && c->isActiveAndEnabled()) visit(*c);
+        if (Component* c = _components[i]; c && wanted(*c) && c->isActiveAndEnabled()) visit(*c);
     --_walkDepth;
 }
 
 void Scene::RunFirstFrames() {
-    Walk([](Component& c) {
-        if (c._started) return;
-        c._started = true;
-        c.OnFirstFrame();
-    });
+    Walk([](const Component& c) { return !c._started; },
+         [](Component& c) {
+             c._started = true;
+             c.OnFirstFrame();
+         });
 }
 
 void Scene::RunUpdate() {
-    Walk([](Component& c) {
-        if (c._started) c.Update();
-    });
+    Walk([](const Component& c) { return c._started && c._updates; }, [](Component& c) { c.Update(); });
 }
 
 void Scene::RunLateUpdate() {
-    Walk([](Component& c) {
-        if (c._started) c.LateUpdate();
-    });
+    Walk([](const Component& c) { return c._started && c._lateUpdates; },
+         [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::SendApplicationPause(bool pauseStatus) {
-    Walk([pauseStatus](Component& c) { c.OnApplicationPause(pauseStatus); });
+    Walk([](const Component&) { return true; },
+         [pauseStatus](Component& c) { c.OnApplicationPause(pauseStatus); });
 }
 
 void Scene::FlushDestroyed() {

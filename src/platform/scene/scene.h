@@ -11,6 +11,8 @@
 //   LateUpdate   every frame, after all Updates
 //   OnDisable    each time it stops being active and enabled
 //   OnDestroy    once, when removed (only if OnCreate ran)
+// A component that keeps the base Update or LateUpdate (it has nothing to do
+// every frame) is passed over by those walks after their first call.
 // OnApplicationPause comes between frames' phases when the application goes
 // to the background (true) or comes back (false).
 // Hooks may change the tree they are called from (add components, activate,
@@ -91,8 +93,8 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnFirstFrame() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void Update() { _updates = false; }
+    virtual void LateUpdate() { _lateUpdates = false; }
     virtual void OnDestroy() {}
     // The application was sent to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*pauseStatus*/) {}
@@ -106,8 +108,9 @@ private:
     bool _enabled = true;
     bool _created = false;
     bool _started = false;
-    bool _enabledState = false;  // OnEnable delivered and not yet undone
-    size_t _sceneIndex = 0;      // slot in the scene's component list
+    bool _updates = true, _lateUpdates = true;  // false: the base hook, nothing to call
+    bool _enabledState = false;                 // OnEnable delivered and not yet undone
+    size_t _sceneIndex = 0;                     // slot in the scene's component list
 };
 
 class GameObject final : public Object {
@@ -244,6 +247,8 @@ public:
     const std::vector<GameObject*>& roots() const { return _roots; }
     GameObject* Find(std::string_view name) const;
     size_t objectCount() const { return _objectCount; }
+    // Counts SetParent moves, so a pass that depends on the tree's shape sees one.
+    uint64_t reparentCount() const { return _reparents; }
 
     // Frame phases, in the order the main loop calls them.
     void RunFirstFrames();
@@ -264,8 +269,8 @@ private:
     void Awaken(GameObject* o);
     void DestroyTree(GameObject* o);
     void Detach(GameObject* o);
-    template <class Visit>
-    void Walk(Visit visit);
+    template <class Wanted, class Visit>
+    void Walk(Wanted wanted, Visit visit);
     void CompactComponents();
 
     std::vector<GameObject*> _roots;
@@ -277,6 +282,7 @@ private:
     std::vector<Ref<GameObject>> _builtRoots;
     int _buildDepth = 0;
     size_t _objectCount = 0;
+    uint64_t _reparents = 0;
     int _walkDepth = 0;
 };
 

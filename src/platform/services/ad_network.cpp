@@ -37,14 +37,17 @@ public:
         if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
         _jobs.push_back({_clock + std::max(0.0, delay), _seq++, std::move(fn)});
         std::push_heap(_jobs.begin(), _jobs.end(), Later);
-        _cv.notify_all();
+        if (HasDue()) _cv.notify_all();
     }
 
+    // The thread sleeps until its earliest job falls due: a frame that brings
+    // none due does not wake it.
     void Advance(double clock) {
         std::lock_guard lock(_m);
         if (clock <= _clock) return;
+        bool wasDue = HasDue();
         _clock = clock;
-        _cv.notify_all();
+        if (!wasDue && HasDue()) _cv.notify_all();
     }
 
     void WaitIdle() {

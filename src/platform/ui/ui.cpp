@@ -54,10 +54,9 @@ void PlaceCanvas(Canvas& c) {
     if (t.localRotation() != 0) t.SetLocalRotation(0);
 }
 
-// Places one object in its parent's rectangle; returns its own rectangle.
-Rect LayoutOne(GameObject& o, Rect parent) {
-    auto* rt = o.GetComponent<RectTransform>();
-    if (!rt) return {};
+// Places one rectangle in its parent's; returns its own.
+Rect Place(RectTransform* rt, Rect parent) {
+    GameObject& o = rt->gameObject();
     Vector2 ref = AnchorReference(*rt, parent);
     Vector2 size = rt->sizeDelta + Mul(rt->anchorMax - rt->anchorMin, {parent.width, parent.height});
     Vector3 pos{ref.x + rt->anchoredPosition.x, ref.y + rt->anchoredPosition.y,
@@ -66,8 +65,9 @@ Rect LayoutOne(GameObject& o, Rect parent) {
     return {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
 }
 
-void LayoutChildren(GameObject& o, Rect parent) {
-    for (GameObject* child : o.children()) LayoutChildren(*child, LayoutOne(*child, parent));
+Rect LayoutOne(GameObject& o, Rect parent) {
+    auto* rt = o.GetComponent<RectTransform>();
+    return rt ? Place(rt, parent) : Rect{};
 }
 
 // Lays out just the path from the root canvas down to `o`, so one object's
@@ -89,6 +89,71 @@ void LayoutPath(GameObject& o) {
 }
 }  // namespace
 
+// Every RectTransform, and what the last layout pass saw, so a frame where
+// nothing moved skips the pass. Never destroyed: rectangles may outlive
+// statics at exit.
+struct LayoutRegistry {
+    std::vector<RectTransform*> rects;
+    bool dirty = true;  // a rectangle or canvas came or went
+    int screenW = -1, screenH = -1;
+    uint64_t reparents = 0;
+    struct CanvasState {
+        const Canvas* canvas;
+        Vector2 reference;
+        Vector3 position, scale;
+        float rotation;
+    };
+    std::vector<CanvasState> canvases;  // the root canvases
+
+    static LayoutRegistry& Get() {
+        static LayoutRegistry* r = new LayoutRegistry;
+        return *r;
+    }
+    void Add(RectTransform* rt) {
+        rt->_registryIndex = rects.size();
+        rects.push_back(rt);
+        dirty = true;
+    }
+    void Remove(RectTransform* rt) {
+        size_t i = rt->_registryIndex;
+        rects[i] = rects.back();
+        rects[i]->_registryIndex = i;
+        rects.pop_back();
+        dirty = true;
+    }
+    static CanvasState StateOf(const Canvas& c) {
+        const Transform& t = c.transform();
+        return {&c, c.referenceResolution, t.position(), t.localScale(), t.localRotation()};
+    }
+    static bool Same(const CanvasState& a, const CanvasState& b) {
+        return a.canvas == b.canvas && a.reference == b.reference && a.position == b.position &&
+               a.scale == b.scale && a.rotation == b.rotation;
+    }
+    static bool Same(const RectTransform& rt) {
+        const RectTransform::LaidOut& l = rt._laid;
+        Vector3 p = rt.transform().localPosition();
+        return l.anchorMin == rt.anchorMin && l.anchorMax == rt.anchorMax && l.pivot == rt.pivot &&
+               l.anchoredPosition == rt.anchoredPosition && l.sizeDelta == rt.sizeDelta &&
+               l.parent == rt.gameObject().parent() && l.x == p.x && l.y == p.y;
+    }
+    // True when everything must be laid out again; otherwise `moved` gets
+    // the rectangles whose own values changed.
+    bool Changed(std::vector<RectTransform*>& moved) const;
+    uint64_t pass = 0;
+    // Places the children of `o` and all below them, noting each one's rectangle.
+    void LayoutChildren(GameObject& o, Rect parent) {
+        for (GameObject* child : o.children()) {
+            RectTransform* rt = child->GetComponent<RectTransform>();
+            Rect r = rt ? Place(rt, parent) : Rect{};
+            if (rt) rt->_laid.rect = r, rt->_laid.pass = pass;
+            LayoutChildren(*child, r);
+        }
+    }
+    void LayoutSubtree(RectTransform& rt);
+    void Remember();
+    void Remember(RectTransform& rt);
+};
+
 bool IsRootCanvas(const Canvas& c) {
     GameObject* p = c.gameObject().parent();
     return !p || !p->GetComponentInParent<Canvas>();
@@ -104,11 +169,13 @@ float Canvas::scaleFactor() const {
 void Canvas::OnCreate() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
     gCanvases.push_back(this);
+    LayoutRegistry::Get().dirty = true;
     if (IsRootCanvas(*this)) PlaceCanvas(*this);
 }
 
 void Canvas::OnDestroy() {
     gCanvases.erase(std::remove(gCanvases.begin(), gCanvases.end(), this), gCanvases.end());
+    LayoutRegistry::Get().dirty = true;
 }
 
 std::vector<Canvas*> Canvas::All() {
@@ -121,6 +188,14 @@ std::vector<Canvas*> Canvas::All() {
 }
 
 // ---------------------------------------------------------------- RectTransform
+
+RectTransform::RectTransform() {
+    LayoutRegistry::Get().Add(this);
+}
+
+RectTransform::~RectTransform() {
+    LayoutRegistry::Get().Remove(this);
+}
 
 void RectTransform::Stretch(float l, float b, float r, float t) {
     anchorMin = {0, 0};
@@ -163,12 +238,83 @@ void RectTransform::SetScreenPosition(Vector2 screen) {
     transform().SetLocalPosition({local.x, local.y, transform().localPosition().z});
 }
 
+bool LayoutRegistry::Changed(std::vector<RectTransform*>& moved) const {
+    if (dirty || screenW != Screen::width() || screenH != Screen::height() ||
+        reparents != Scene::Get().reparentCount())
+        return true;
+    size_t roots = 0;
+    for (const Canvas* c : gCanvases) {
+        if (!IsRootCanvas(*c)) continue;
+        if (roots >= canvases.size() || !Same(canvases[roots], StateOf(*c))) return true;
+        ++roots;
+    }
+    if (roots != canvases.size()) return true;
+    for (RectTransform* rt : rects) {
+        if (Same(*rt)) continue;
+        // A root canvas's own rectangle is placed from the screen: a full pass puts it back.
+        if (auto* c = rt->GetComponent<Canvas>(); c && IsRootCanvas(*c)) return true;
+        moved.push_back(rt);
+    }
+    return false;
+}
+
+void LayoutRegistry::Remember(RectTransform& rt) {
+    RectTransform::LaidOut& l = rt._laid;
+    Vector3 p = rt.transform().localPosition();
+    l.anchorMin = rt.anchorMin, l.anchorMax = rt.anchorMax, l.pivot = rt.pivot;
+    l.anchoredPosition = rt.anchoredPosition, l.sizeDelta = rt.sizeDelta;
+    l.parent = rt.gameObject().parent();
+    l.x = p.x, l.y = p.y;
+}
+
+void LayoutRegistry::Remember() {
+    dirty = false;
+    screenW = Screen::width(), screenH = Screen::height();
+    reparents = Scene::Get().reparentCount();
+    canvases.clear();
+    for (const Canvas* c : gCanvases)
+        if (IsRootCanvas(*c)) canvases.push_back(StateOf(*c));
+    for (RectTransform* rt : rects) Remember(*rt);
+}
+
+// A rectangle's place depends only on its parent's rectangle, not on its
+// siblings: one that moved on its own is placed with its subtree alone.
+void LayoutRegistry::LayoutSubtree(RectTransform& rt) {
+    if (rt._laid.pass == pass) {
+        GameObject& o = rt.gameObject();
+        RectTransform* up = o.parent() ? o.parent()->GetComponent<RectTransform>() : nullptr;
+        Rect r = Place(&rt, up ? up->_laid.rect : Rect{});
+        rt._laid.rect = r;
+        LayoutChildren(o, r);
+        auto remember = [&](auto& self, GameObject& g) -> void {
+            if (auto* child = g.GetComponent<RectTransform>()) Remember(*child);
+            for (GameObject* c : g.children()) self(self, *c);
+        };
+        remember(remember, o);
+    } else {
+        Remember(rt);  // not on a canvas: nothing places it
+    }
+}
+
 void RectTransform::LayoutAll() {
+    LayoutRegistry& registry = LayoutRegistry::Get();
+    static std::vector<RectTransform*> moved;
+    moved.clear();
+    if (!registry.Changed(moved)) {
+        // A moved rectangle inside another moved one is laid out twice, harmlessly.
+        for (RectTransform* rt : moved) registry.LayoutSubtree(*rt);
+        return;
+    }
+    ++registry.pass;
     for (Canvas* c : gCanvases) {
         if (!IsRootCanvas(*c)) continue;
         PlaceCanvas(*c);
-        LayoutChildren(c->gameObject(), c->GetComponent<RectTransform>()->rect());
+        RectTransform* rt = c->GetComponent<RectTransform>();
+        rt->_laid.rect = rt->rect();
+        rt->_laid.pass = registry.pass;
+        registry.LayoutChildren(c->gameObject(), rt->_laid.rect);
     }
+    registry.Remember();
 }
 
 // ---------------------------------------------------------------- Graphic, Text

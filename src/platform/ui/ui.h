@@ -30,6 +30,8 @@ public:
 
 class RectTransform : public Component {
 public:
+    RectTransform();
+    ~RectTransform() override;
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -49,8 +51,24 @@ public:
     // Sets anchoredPosition so the pivot lands on this screen point.
     void SetScreenPosition(Vector2 screen);
 
-    // Recomputes localPosition of this subtree from the anchors (run each frame before draw and hit-test).
+    // Recomputes localPosition of every object under a canvas from the
+    // anchors (run each frame before draw and hit-test). Nothing happens when
+    // no rectangle, canvas, screen size or parent changed since the last pass
+    // and no laid-out position was moved by hand.
     static void LayoutAll();
+
+private:
+    // What the last layout pass saw and wrote.
+    struct LaidOut {
+        Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+        const GameObject* parent = nullptr;
+        float x = 0, y = 0;
+        Rect rect;          // its own, as the pass placed it
+        uint64_t pass = 0;  // the full pass it was last placed in; older: not on a canvas
+    };
+    LaidOut _laid;
+    size_t _registryIndex = 0;
+    friend struct LayoutRegistry;
 };
 
 // Multiplies the alpha of everything below it; can stop hits.

@@ -164,7 +164,7 @@ TEST_F(HeadlessAudioTest, GameClipsAreThere) {
     }
 }
 
-TEST_F(HeadlessAudioTest, OggLengthWithoutDecoding) {
+TEST_F(HeadlessAudioTest, LengthComesFromTheHeaderAlone) {
     auto clip = AudioClip::Load(std::string(ORCHARD_SOURCE_DIR) + "/tests/platform/audio/data/chime.ogg");
     ASSERT_TRUE(clip);
     EXPECT_NEAR(clip->Length(), 0.75, 0.001);
@@ -176,6 +176,13 @@ TEST_F(HeadlessAudioTest, OggLengthWithoutDecoding) {
     std::fputs("OggS but nothing after it", f);
     std::fclose(f);
     EXPECT_EQ(AudioClip::Load(fake), nullptr);
+
+    // A WAV whose header ends before its data chunk.
+    std::string cut = tmp / "cut.wav";
+    f = std::fopen(cut.c_str(), "wb");
+    std::fputs("RIFF\x24\x00\x00\x00WAVEfmt ", f);
+    std::fclose(f);
+    EXPECT_EQ(AudioClip::Load(cut), nullptr);
 }
 
 TEST(AudioLimiterTest, LoudSumsAreHeldUnderTheThresholdAndQuietOnesPassUntouched) {
@@ -232,6 +239,42 @@ TEST(AudioDeviceTest, TwentyOneSourcesPlayAtOnce) {
         auto menu = AudioClip::LoadAsset(Consts::BGM_MENU);
         ASSERT_TRUE(menu && menu->Audible());
         EXPECT_GE(menu->Length(), 30);
+    }
+    Audio::Shutdown();
+}
+
+// Music streams on the mixer's one music channel: a second stream takes it
+// over, effects keep their own channels, and stopping the music leaves them.
+TEST(AudioDeviceTest, StreamsShareTheMusicChannelBesideEffects) {
+    Audio::Shutdown();
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!Audio::Init(false)) GTEST_SKIP() << "no dummy audio driver";
+    {
+        AudioClipPtr menu = AudioClip::LoadAsset(Consts::BGM_MENU, AudioClip::Kind::Stream);
+        AudioClipPtr stage = AudioClip::LoadAsset(Consts::BGM_STAGE, AudioClip::Kind::Stream);
+        AudioClipPtr click = AudioClip::LoadAsset(Consts::SE_BUTTON_CLICK);
+        ASSERT_TRUE(menu && stage && click);
+        EXPECT_TRUE(menu->Streamed());
+        EXPECT_FALSE(click->Streamed());
+        AudioSource music, other, effect;
+        music.SetClip(menu);
+        music.SetLoop(true);
+        music.Play();
+        effect.SetClip(click);
+        effect.Play();
+        EXPECT_TRUE(music.IsPlaying());
+        EXPECT_TRUE(effect.IsPlaying());
+        other.SetClip(stage);
+        other.Play();
+        EXPECT_FALSE(music.IsPlaying());
+        EXPECT_TRUE(other.IsPlaying());
+        music.Stop();  // no longer its channel: the other stream plays on
+        EXPECT_TRUE(other.IsPlaying());
+        other.Stop();
+        EXPECT_FALSE(other.IsPlaying());
+        EXPECT_TRUE(effect.IsPlaying());
+        music.Play();  // from the beginning, on the channel again
+        EXPECT_TRUE(music.IsPlaying());
     }
     Audio::Shutdown();
 }

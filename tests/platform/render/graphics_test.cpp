@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/render/draw_list.h"
 #include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/text_internal.h"
@@ -199,6 +200,27 @@ TEST_F(HeadlessDrawTest, APictureChangingSizeEveryFrameIsStretchedThenDrawnExact
     Graphics::Render();
     EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 1);
     EXPECT_GT(Graphics::lastFrameStats().drawnPixels, 0);
+    EXPECT_EQ(BytesOffAFullRedraw(), 0u);
+}
+
+TEST_F(HeadlessDrawTest, TurnedCopiesKeepToAScreenfulOrTwiceWhatTheFrameDraws) {
+    // Six large pieces turning to new angles every frame: each frame makes six
+    // copies, and the cache must drop the old ones instead of filling up.
+    Sprite big = Sprite::FromSvg("test-big", kCircleSvg, {1.5f, 1.5f});
+    std::vector<SpriteRenderer*> pieces;
+    for (int i = 0; i < 6; ++i) pieces.push_back(Piece("p", big, {-1.5f + 0.6f * float(i), 0}, RED));
+    const size_t copyBytes = 300 * 300 * 4;  // 1.5 units at 132 px, turned
+    const size_t bound = std::max<size_t>(size_t(W) * H * 4, 2 * pieces.size() * copyBytes);
+    for (int frame = 0; frame < 40; ++frame) {
+        for (size_t i = 0; i < pieces.size(); ++i)
+            pieces[i]->transform().SetLocalRotation(float(frame * 7) + float(i));
+        Graphics::Render();
+        EXPECT_LE(DrawLists::cacheBytes(), bound) << "frame " << frame;
+    }
+    // What is on screen stays cached: a frame at rest makes no copy.
+    pieces[0]->color = BLUE;
+    Graphics::Render();
+    EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 0);
     EXPECT_EQ(BytesOffAFullRedraw(), 0u);
 }
 

@@ -239,6 +239,70 @@ TEST_F(LayoutTest, ScaledParentsScaleTheScreenRect) {
     ExpectRect(rt->ScreenRect(), {480, 1285, 100, 50}, "half scale");
 }
 
+// A pass after one kind of change must leave every object where a full pass
+// from scratch puts it (the pass skips what did not change). A change of
+// screen size forces the full pass.
+TEST_F(LayoutTest, EveryKindOfChangeLandsWhereAFullPassPutsIt) {
+    RectTransform* box = Child(panel, {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {200, 100});
+    RectTransform* band = Child(&box->gameObject(), {0, 0}, {1, 0.5f}, {0.5f, 0}, {0, 4}, {-20, 0});
+    RectTransform* dot = Child(&band->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-2, -2}, {10, 10});
+    GameObject* holder = Scene::Get().CreateObject("holder");  // no rectangle of its own
+    RectTransform* loose = Child(holder, {0, 0}, {0, 0}, {0, 0}, {30, 40}, {10, 10});
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"anchored position of a leaf",
+         [&] {
+             dot->anchoredPosition = {-12, -3};
+         }},
+        {"size of a parent",
+         [&] {
+             box->sizeDelta = {300, 160};
+         }},
+        {"anchors of a middle rectangle",
+         [&] {
+             band->SetAnchors({0, 0.25f}, {1, 0.75f});
+         }},
+        {"pivot",
+         [&] {
+             box->pivot = {0, 0};
+         }},
+        {"a holder without a rectangle moved under the panel",
+         [&] { holder->SetParent(&band->gameObject()); }},
+        {"a laid-out position moved by hand",
+         [&] {
+             band->transform().SetLocalPosition({7, 7, 0});
+         }},
+        {"a new rectangle",
+         [&] {
+             Child(&box->gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 9}, {5, 5});
+         }},
+        {"the canvas's reference size",
+         [&] {
+             canvas->GetComponent<Canvas>()->referenceResolution = {720, 1760};
+         }},
+    };
+    auto positions = [&] {
+        std::vector<Vector3> out;
+        for (RectTransform* rt : {box, band, dot, loose}) out.push_back(rt->transform().position());
+        for (GameObject* child : box->gameObject().children()) out.push_back(child->transform.position());
+        return out;
+    };
+    RectTransform::LayoutAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        RectTransform::LayoutAll();
+        std::vector<Vector3> after = positions();
+        Screen::SetSize(540, 1320);
+        RectTransform::LayoutAll();
+        Screen::SetSize(1080, 2640);
+        RectTransform::LayoutAll();
+        EXPECT_EQ(after, positions());
+    }
+}
+
 // ---------------------------------------------------------------- application
 
 TEST(ApplicationTest, LanguageFromPosixLocale) {

@@ -319,6 +319,41 @@ TEST_F(SceneTest, ComponentsAddedDuringAPhaseStartOnTheNextFrame) {
     }
 }
 
+// The walks pass over components that keep a base hook; those that override
+// one, themselves or through a base class, get it every frame, also when they
+// come alive late.
+class LateOnly : public Component {
+public:
+    void LateUpdate() override { gCalls.push_back("late-only:late"); }
+};
+class UpdateOnly : public Component {
+public:
+    void Update() override { gCalls.push_back("update-only:update"); }
+};
+class InheritedHooks : public Recorder {
+public:
+    InheritedHooks() : Recorder("inherited") {}
+};
+
+TEST_F(SceneTest, EveryOverriddenFrameHookRunsEveryFrame) {
+    GameObject* early = Make("early");
+    early->AddComponent<LateOnly>();
+    early->AddComponent<UpdateOnly>();
+    early->AddComponent<InheritedHooks>();
+    GameObject* late = Make("late");
+    late->SetActive(false);
+    late->AddComponent<UpdateOnly>();
+    for (int f = 0; f < 3; ++f) Frame();
+    late->SetActive(true);
+    for (int f = 0; f < 2; ++f) Frame();
+    std::map<std::string, int> counts;
+    for (const auto& c : Take()) ++counts[c];
+    std::map<std::string, int> want = {
+        {"late-only:late", 5},  {"update-only:update", 7}, {"inherited:create", 1}, {"inherited:enable", 1},
+        {"inherited:first", 1}, {"inherited:update", 5},   {"inherited:late", 5}};
+    EXPECT_EQ(counts, want);
+}
+
 TEST_F(SceneTest, LookupsByNameAndType) {
     GameObject* root = Scene::Get().CreateObject("root");
     GameObject* a = Scene::Get().CreateObject("a", root);
