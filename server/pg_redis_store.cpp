@@ -55,19 +55,17 @@ FROM records r, LATERAL (VALUES (0),
   (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
 ORDER BY p.period, r.player_id, r.score DESC, r.id)";
 
-// Offers one score to sorted sets. KEYS: the ready marker, then the sets;
-// ARGV: one expiry per set (0 = none), then member and score. ZADD GT keeps
-// the best, so offers in any order, twice, or during a refill agree (who
-// reached a tied score first is in `bests`). Answers whether the marker
-// exists.
+// Offers one score to sorted sets. KEYS: the sets; ARGV: one expiry per set
+// (0 = none), then member and score. ZADD GT keeps the best, so offers in any
+// order, twice, or during a refill agree (who reached a tied score first is
+// in `bests`).
 const char* OFFER = R"(
-local sets = #KEYS - 1
-for p = 1, sets do
-  redis.call('ZADD', KEYS[p + 1], 'GT', ARGV[sets + 2], ARGV[sets + 1])
+for p = 1, #KEYS do
+  redis.call('ZADD', KEYS[p], 'GT', ARGV[#KEYS + 2], ARGV[#KEYS + 1])
   local ttl = tonumber(ARGV[p])
-  if ttl > 0 then redis.call('EXPIRE', KEYS[p + 1], ttl) end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[p], ttl) end
 end
-return redis.call('EXISTS', KEYS[1])
+return 1
 )";
 
 // KEYS ready, set; ARGV member, n, tie cap. Returns ready (and nothing else
@@ -103,11 +101,13 @@ if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 return redis.call('PEXPIRE', KEYS[1], ARGV[2])
 )";
 
-// KEYS lock, ready; ARGV token. Marks the ranking complete only when the lock
-// is still ours: a flush during the refill took the lock and the sets with it.
+// KEYS lock, ready; ARGV token, expiry (0 = none). Marks a set complete only
+// when the lock is still ours: a flush during the refill took the lock and
+// the set with it.
 const char* FINISH_REFILL = R"(
 if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 redis.call('SET', KEYS[2], '1')
+if tonumber(ARGV[2]) > 0 then redis.call('EXPIRE', KEYS[2], ARGV[2]) end
 redis.call('DEL', KEYS[1])
 return 1
 )";
@@ -120,8 +120,10 @@ constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000
 // offered by the request that wrote it.
 constexpr const char* OUTBOX_GRACE = "5 seconds";
 
+// A period's sorted set, the marker that says it holds every player's best,
+// and the lock of the process refilling it.
 struct SetKeys {
-    std::string set;
+    std::string set, ready, lock;
     int ttl;
     int32_t period;  // in `bests`
 };
@@ -200,8 +202,6 @@ public:
             w.commit();
         });
         _prefix = "orchard:" + (prefix.empty() ? DeploymentName() : prefix) + ":";
-        _ready = _prefix + "ready";
-        _refillLock = _prefix + "refilling";
         _worker = std::thread([this] { WorkerLoop(); });
     }
 
@@ -353,11 +353,13 @@ private:
         int64_t recordId, at;
     };
 
-    SetKeys AllTime() const { return {_prefix + "rank:all", 0, 0}; }
-    SetKeys Day(int32_t key) const { return {_prefix + "rank:day:" + std::to_string(key), DAY_TTL, key}; }
-    SetKeys Month(int32_t key) const {
-        return {_prefix + "rank:month:" + std::to_string(key), MONTH_TTL, key};
+    SetKeys Keys(const std::string& name, int ttl, int32_t period) const {
+        return {_prefix + "rank:" + name, _prefix + "ready:" + name, _prefix + "refilling:" + name, ttl,
+                period};
     }
+    SetKeys AllTime() const { return Keys("all", 0, 0); }
+    SetKeys Day(int32_t key) const { return Keys("day:" + std::to_string(key), DAY_TTL, key); }
+    SetKeys Month(int32_t key) const { return Keys("month:" + std::to_string(key), MONTH_TTL, key); }
 
     // The cluster's system identifier and the database's name: two
     // databases, or two clusters, never share keys. A role that may not
@@ -484,7 +486,7 @@ private:
     }
 
     // Offers records to their periods' sets, one script call each, in one
-    // round trip. A missing ready marker wakes the refill.
+    // round trip.
     void Offer(const std::vector<Offered>& records) {
         std::vector<std::vector<std::string>> calls;
         for (const Offered& r : records) {
@@ -492,21 +494,24 @@ private:
             calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
             calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
         }
-        for (const RedisReply& r : _redis.Pipeline(calls))
-            if (ToInt(r) == 0) NotReady();
+        _redis.Pipeline(calls);
     }
 
     std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + sets.size()), _ready};
+        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(sets.size())};
         for (const auto& k : sets) args.push_back(k.set);
         for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
         return args;
     }
 
-    void NotReady() {
+    // A set without its marker: the worker refills it.
+    void NotReady(const SetKeys& keys) {
+        {
+            std::lock_guard lock(_workMutex);
+            if (!_wanted.try_emplace(keys.period, keys).second) return;
+        }
         {
             std::lock_guard lock(_stateMutex);
-            if (!_state.complete) return;
             _state.complete = false;
         }
         _work.notify_all();
@@ -515,11 +520,11 @@ private:
     // From Redis while it holds the whole ranking, else from `bests`. The
     // top comes unordered among equal scores, with the ties of the n-th.
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
-        RedisReply r = _redis.Command({"EVAL", STANDING, "2", _ready, keys.set, std::to_string(player),
+        RedisReply r = _redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
                                        std::to_string(n), std::to_string(TIE_CAP)});
         if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
         if (ToInt(r.items[0]) == 0) {
-            NotReady();
+            NotReady(keys);
             return StandInPostgres(keys.period, player, n);
         }
         if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
@@ -588,12 +593,7 @@ private:
                     lastSweep = now;
                 }
                 first = false;
-                if (!_stopping && ToInt(_redis.Command({"EXISTS", _ready})) == 0)
-                    RunRefill();
-                else {
-                    std::lock_guard lock(_stateMutex);
-                    _state.complete = true;
-                }
+                if (!_stopping) RefillMissing();
                 if (failing) std::fputs("{\"ranking_worker\":\"recovered\"}\n", stderr);
                 failing = false;
             } catch (const std::exception& e) {
@@ -638,14 +638,42 @@ private:
         }
     }
 
-    // Refills the present periods' sets from `bests` in pages, while requests
-    // are answered from PostgreSQL. One process does it (a lock key holding
-    // its token); the others keep answering from PostgreSQL until the ready
-    // marker is back.
-    void RunRefill() {
+    // Refills the sets of the present periods (at the latest request's
+    // time) and those requests found unmarked, from `bests`, while requests
+    // are answered from PostgreSQL. One process refills a set (a lock key
+    // holding its token); the others answer from PostgreSQL until its marker
+    // is back.
+    void RefillMissing() {
+        int64_t now = _now.load() ? _now.load() : NowMs();
+        Periods p = PeriodsAt(now);
+        std::vector<SetKeys> sets = {AllTime(), Month(p.month.key), Day(p.day.key)};
+        {
+            std::lock_guard lock(_workMutex);
+            for (const auto& [period, keys] : _wanted)
+                if (std::none_of(sets.begin(), sets.end(),
+                                 [&](const SetKeys& k) { return k.period == period; }))
+                    sets.push_back(keys);
+        }
+        std::vector<std::vector<std::string>> checks;
+        for (const SetKeys& keys : sets) checks.push_back({"EXISTS", keys.ready});
+        std::vector<RedisReply> marked = _redis.Pipeline(checks);
+        std::vector<SetKeys> missing;
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (ToInt(marked[i]) == 0) missing.push_back(sets[i]);
+        {
+            std::lock_guard lock(_workMutex);
+            for (size_t i = 0; i < sets.size(); ++i)
+                if (ToInt(marked[i]) == 1) _wanted.erase(sets[i].period);
+        }
+        bool complete = missing.empty();
+        if (!complete) complete = Refill(missing);
+        std::lock_guard lock(_stateMutex);
+        _state.complete = complete;
+    }
+
+    // True when every set is marked complete afterwards.
+    bool Refill(const std::vector<SetKeys>& sets) {
         std::string token = std::to_string(std::random_device{}()) + "-" + std::to_string(NowMs());
-        RedisReply lock = _redis.Command({"SET", _refillLock, token, "NX", "PX", std::to_string(LOCK_MS)});
-        if (lock.kind == RedisReply::Kind::Nil) return;
         auto started = std::chrono::steady_clock::now();
         {
             std::lock_guard l(_stateMutex);
@@ -653,14 +681,21 @@ private:
             _state.running = true;
             _state.offered = 0;
         }
-        int64_t now = _now.load() ? _now.load() : NowMs();
-        Periods p = PeriodsAt(now);
         uint64_t offered = 0;
-        bool finished = false;
+        size_t finished = 0;
         try {
-            for (const SetKeys& keys : {AllTime(), Month(p.month.key), Day(p.day.key)})
+            for (const SetKeys& keys : sets) {
+                RedisReply lock =
+                    _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
+                if (lock.kind == RedisReply::Kind::Nil) continue;  // another process is at it
                 offered += RefillSet(keys, token, offered);
-            finished = ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", _refillLock, _ready, token})) == 1;
+                if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
+                                          std::to_string(keys.ttl)})) == 1) {
+                    ++finished;
+                    std::lock_guard lock(_workMutex);
+                    _wanted.erase(keys.period);
+                }
+            }
         } catch (...) {
             std::lock_guard l(_stateMutex);
             _state.running = false;
@@ -672,12 +707,12 @@ private:
         {
             std::lock_guard l(_stateMutex);
             _state.running = false;
-            _state.complete = finished;
-            if (finished) _state.lastMs = ms;
+            if (finished == sets.size()) _state.lastMs = ms;
         }
-        if (finished)
-            std::fprintf(stderr, "{\"refilled\":%llu,\"ms\":%lld}\n", (unsigned long long)offered,
-                         (long long)ms);
+        if (finished > 0)
+            std::fprintf(stderr, "{\"refilled\":%llu,\"sets\":%zu,\"ms\":%lld}\n",
+                         (unsigned long long)offered, finished, (long long)ms);
+        return finished == sets.size();
     }
 
     // One period's set from a cursor over its bests, highest first (a
@@ -707,7 +742,7 @@ private:
                     settle();
                     if (page.empty()) break;
                     if (keys.ttl > 0) calls.push_back({"EXPIRE", keys.set, std::to_string(keys.ttl)});
-                    calls.push_back({"EVAL", KEEP_LOCK, "1", _refillLock, token, std::to_string(LOCK_MS)});
+                    calls.push_back({"EVAL", KEEP_LOCK, "1", keys.lock, token, std::to_string(LOCK_MS)});
                     sending = std::async(std::launch::async,
                                          [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
                     offered += page.size();
@@ -729,18 +764,19 @@ private:
     std::mutex _pgMutex;
     std::vector<std::unique_ptr<pqxx::connection>> _pgIdle;
     RedisLink _redis;
-    std::string _prefix, _ready, _refillLock;
+    std::string _prefix;
     std::atomic<int64_t> _now{0};
 
     std::mutex _sizesMutex;
     std::map<int32_t, std::pair<std::chrono::steady_clock::time_point, int64_t>> _sizes;
 
     mutable std::mutex _stateMutex;
-    RefillState _state;
+    RefillState _state{false};  // until the worker has looked
 
     std::mutex _workMutex;
     std::condition_variable _work;
-    std::vector<int64_t> _offered;  // in Redis, still in the outbox
+    std::vector<int64_t> _offered;       // in Redis, still in the outbox
+    std::map<int32_t, SetKeys> _wanted;  // sets requests found unmarked, by period
     std::atomic<bool> _stopping{false};
     std::thread _worker;
 };

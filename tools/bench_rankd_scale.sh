@@ -31,7 +31,7 @@ watcher=$!
 line="$("$load" --port "$rankd_port" --op select_today_rank --ids "$scale_players" --requests 1000000000 \
   --connections 32 --seconds 300 --stop-file "$work/refilled" || true)"
 wait "$watcher" 2>/dev/null || true
-result[scale.refill_ms]="$(grep -m1 -o '"refilled":[0-9]*,"ms":[0-9]*' "$work/rankd-pg-refill.log" | sed 's/.*"ms"://')"
+result[scale.refill_ms]="$(grep -m1 -o '"refilled".*"ms":[0-9]*' "$work/rankd-pg-refill.log" | sed 's/.*"ms"://')"
 result[scale.refill_p99_ms]="$(field p99_ms "$line")"
 result[scale.refill_failed]="$(field failed "$line")"
 full_bytes="$(redis_used)"
