@@ -204,7 +204,7 @@ TEST(PgRedisStore, APostgresRestartUnderLoadCostsNoRequestMadeAfterItIsBack) {
         Clock::time_point at;
         int status;
     };
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, paused{false};
     std::mutex sentMutex;
     std::vector<Sent> sent;
     std::vector<std::thread> load;
@@ -212,6 +212,10 @@ TEST(PgRedisStore, APostgresRestartUnderLoadCostsNoRequestMadeAfterItIsBack) {
         load.emplace_back([&, i] {
             RankdClient client = server.Client();
             for (uint32_t n = 1; !done; ++n) {
+                if (paused) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
                 auto at = Clock::now();
                 int status =
                     n % 2 ? client.Record(players[i], n).status
@@ -221,29 +225,34 @@ TEST(PgRedisStore, APostgresRestartUnderLoadCostsNoRequestMadeAfterItIsBack) {
                 sent.push_back({at, status});
             }
         });
+    // The load pauses over the restart, so the pool holds connections that
+    // died with the server when requests come again (a busy pool would have
+    // dropped them on requests made during the outage).
     Postgres& pg = SharedServices::Get().pg;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    paused = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pg.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pg.Start();
     Clock::time_point back = Clock::now();
+    paused = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     done = true;
     for (auto& t : load) t.join();
 
-    size_t after = 0, failedAfter = 0, failedDuring = 0;
+    size_t after = 0, failedAfter = 0, failedBefore = 0;
     for (const Sent& s : sent) {
         if (s.at >= back) {
             ++after;
             failedAfter += s.status != 200;
         } else {
-            failedDuring += s.status != 200;
+            failedBefore += s.status != 200;
         }
     }
     EXPECT_GT(after, 50u) << "too little load after the restart to mean anything";
     EXPECT_EQ(failedAfter, 0u);
-    std::printf("%zu requests after the restart, all answered; %zu failed while it was down\n", after,
-                failedDuring);
+    EXPECT_EQ(failedBefore, 0u);  // none was made while it was down
+    std::printf("%zu requests after the restart, all answered\n", after);
 }
 
 }  // namespace
