@@ -12,6 +12,7 @@
 #include <mutex>
 #include <pqxx/pqxx>
 #include <random>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 
@@ -115,6 +116,7 @@ return 1
 constexpr int DAY_TTL = 3 * 24 * 3600, MONTH_TTL = 70 * 24 * 3600;
 constexpr size_t TIE_CAP = 2000;
 constexpr int LOCK_MS = 30000;
+constexpr ptrdiff_t FALLBACK_COUNTS = 4;
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
@@ -181,12 +183,14 @@ public:
         : _pgUrl(pgUrl), _redis(redisUrl) {
         const char* tz = std::getenv("TZ");
         const std::string zone = tz && *tz ? tz : "UTC";
+        bool zoneChanged = false;
         Pg([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec(SCHEMA);
             pqxx::result stored = w.exec_params("SELECT value FROM ranking_meta WHERE name = 'bests_zone'");
             if (stored.empty() || stored[0][0].as<std::string>() != zone) {
                 // One time per store (or per change of --tz): every record's bests.
+                zoneChanged = !stored.empty();
                 auto started = std::chrono::steady_clock::now();
                 w.exec("DELETE FROM bests");
                 w.exec_params(FILL_BESTS, zone);
@@ -202,6 +206,7 @@ public:
             w.commit();
         });
         _prefix = "orchard:" + (prefix.empty() ? DeploymentName() : prefix) + ":";
+        if (zoneChanged) ForgetDaysAndMonths();
         _worker = std::thread([this] { WorkerLoop(); });
     }
 
@@ -259,6 +264,10 @@ public:
             w.commit();
             return std::pair{player, recordId};
         });
+        {
+            std::lock_guard lock(_shapesMutex);
+            for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
+        }
         // The record is durable now, and listed in the outbox until Redis has
         // it: if this offer fails or the process dies first, the sweep does it.
         try {
@@ -387,6 +396,22 @@ private:
         }
     }
 
+    // Day and month sets filled in another zone hold players on the wrong
+    // days: they go, with their markers, and are refilled.
+    void ForgetDaysAndMonths() {
+        for (const char* pattern : {"rank:day:*", "rank:month:*", "ready:day:*", "ready:month:*"}) {
+            std::string cursor = "0";
+            do {
+                RedisReply r = _redis.Command({"SCAN", cursor, "MATCH", _prefix + pattern, "COUNT", "1000"});
+                if (r.items.size() != 2) throw StoreError("redis: unexpected scan reply");
+                cursor = r.items[0].text;
+                std::vector<std::string> del = {"DEL"};
+                for (const RedisReply& key : r.items[1].items) del.push_back(key.text);
+                if (del.size() > 1) _redis.Command(del);
+            } while (cursor != "0");
+        }
+    }
+
     // Runs `f` on a pooled connection. A broken one is dropped with every
     // idle one (they most likely died with it, as in a restart) and `f` runs
     // once more on a fresh connection; a commit whose outcome is unknown is
@@ -456,10 +481,12 @@ private:
             "list_rows",
             "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
             "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
-        c->prepare("higher",
-                   "SELECT (SELECT count(*) FROM bests h WHERE h.period = $1 AND h.score > m.score) "
-                   "FROM bests m WHERE m.period = $1 AND m.player_id = $2");
+        c->prepare("best_of", "SELECT score FROM bests WHERE period = $1 AND player_id = $2");
+        c->prepare("count_above", "SELECT count(*) FROM bests WHERE period = $1 AND score > $2");
+        c->prepare("count_up_to", "SELECT count(*) FROM bests WHERE period = $1 AND score <= $2");
         c->prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
+        c->prepare("score_at",
+                   "SELECT score FROM bests WHERE period = $1 ORDER BY score DESC OFFSET $2 LIMIT 1");
         c->prepare("top",
                    "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
                    "ORDER BY score DESC, record_id LIMIT $2");
@@ -537,38 +564,63 @@ private:
         return s;
     }
 
-    // The rank is an index range count in `bests`; the period's size is
-    // kept for a second, as counting a million rows on every request would
-    // cost more than the rank.
+    // The rank is an index range count in `bests`, over whichever side of
+    // the player's best is smaller: players above it, or the period's size
+    // less those at or below it. The size and the median are kept for a
+    // second (a write through this process renews them), as counting a
+    // million rows on every request would cost more than the rank. At most
+    // FALLBACK_COUNTS counts run at once per process, so the refill that
+    // ends all this keeps its share of PostgreSQL.
     Standing StandInPostgres(int32_t period, uint32_t player, size_t n) {
         Standing s;
-        s.size = PeriodSize(period);
-        Pg([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            pqxx::result r = w.exec_prepared("higher", period, int64_t(player));
-            s.rank = r.empty() ? 0 : r[0][0].as<uint32_t>() + 1;
-            if (n > 0)
-                for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
-                    s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
-        });
+        PeriodShape shape = Shape(period);
+        s.size = shape.size;
+        _fallbacks.acquire();
+        try {
+            Pg([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                pqxx::result mine = w.exec_prepared("best_of", period, int64_t(player));
+                if (!mine.empty()) {
+                    int64_t best = mine[0][0].as<int64_t>();
+                    int64_t higher =
+                        best >= shape.median
+                            ? w.exec_prepared1("count_above", period, best)[0].as<int64_t>()
+                            : shape.size - w.exec_prepared1("count_up_to", period, best)[0].as<int64_t>();
+                    s.rank = uint32_t(std::max<int64_t>(higher, 0) + 1);
+                }
+                if (n > 0)
+                    for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
+                        s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
+            });
+        } catch (...) {
+            _fallbacks.release();
+            throw;
+        }
+        _fallbacks.release();
         return s;
     }
 
-    int64_t PeriodSize(int32_t period) {
+    struct PeriodShape {
+        std::chrono::steady_clock::time_point at;
+        int64_t size = 0, median = 0;
+    };
+    PeriodShape Shape(int32_t period) {
         auto now = std::chrono::steady_clock::now();
         {
-            std::lock_guard lock(_sizesMutex);
-            auto it = _sizes.find(period);
-            if (it != _sizes.end() && now - it->second.first < std::chrono::seconds(1))
-                return it->second.second;
+            std::lock_guard lock(_shapesMutex);
+            auto it = _shapes.find(period);
+            if (it != _shapes.end() && now - it->second.at < std::chrono::seconds(1)) return it->second;
         }
-        int64_t size = Pg([&](pqxx::connection& c) {
+        PeriodShape shape{now};
+        Pg([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
-            return w.exec_prepared1("period_size", period)[0].as<int64_t>();
+            shape.size = w.exec_prepared1("period_size", period)[0].as<int64_t>();
+            pqxx::result median = w.exec_prepared("score_at", period, shape.size / 2);
+            shape.median = median.empty() ? 0 : median[0][0].as<int64_t>();
         });
-        std::lock_guard lock(_sizesMutex);
-        _sizes[period] = {now, size};
-        return size;
+        std::lock_guard lock(_shapesMutex);
+        _shapes[period] = shape;
+        return shape;
     }
 
     // The background work: the outbox (at start all of it, then what the
@@ -767,8 +819,9 @@ private:
     std::string _prefix;
     std::atomic<int64_t> _now{0};
 
-    std::mutex _sizesMutex;
-    std::map<int32_t, std::pair<std::chrono::steady_clock::time_point, int64_t>> _sizes;
+    std::mutex _shapesMutex;
+    std::map<int32_t, PeriodShape> _shapes;
+    std::counting_semaphore<> _fallbacks{FALLBACK_COUNTS};
 
     mutable std::mutex _stateMutex;
     RefillState _state{false};  // until the worker has looked
