@@ -604,13 +604,13 @@ private:
         std::chrono::steady_clock::time_point at;
         int64_t size = 0, median = 0;
     };
+    // One request counts when the second is up; the others wait for it
+    // rather than all counting at once.
     PeriodShape Shape(int32_t period) {
         auto now = std::chrono::steady_clock::now();
-        {
-            std::lock_guard lock(_shapesMutex);
-            auto it = _shapes.find(period);
-            if (it != _shapes.end() && now - it->second.at < std::chrono::seconds(1)) return it->second;
-        }
+        std::lock_guard lock(_shapesMutex);
+        auto it = _shapes.find(period);
+        if (it != _shapes.end() && now - it->second.at < std::chrono::seconds(1)) return it->second;
         PeriodShape shape{now};
         Pg([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
@@ -618,7 +618,6 @@ private:
             pqxx::result median = w.exec_prepared("score_at", period, shape.size / 2);
             shape.median = median.empty() ? 0 : median[0][0].as<int64_t>();
         });
-        std::lock_guard lock(_shapesMutex);
         _shapes[period] = shape;
         return shape;
     }
