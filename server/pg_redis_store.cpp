@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "pg_pool.h"
 #include "redis_link.h"
 
 namespace {
@@ -180,11 +181,11 @@ std::string KeyPart(const std::string& s) {
 class PgRedisStore final : public RankStore {
 public:
     PgRedisStore(const std::string& pgUrl, const std::string& redisUrl, const std::string& prefix)
-        : _pgUrl(pgUrl), _redis(redisUrl) {
+        : _pg(pgUrl, Prepare), _redis(redisUrl) {
         const char* tz = std::getenv("TZ");
         const std::string zone = tz && *tz ? tz : "UTC";
         bool zoneChanged = false;
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec(SCHEMA);
             pqxx::result stored = w.exec_params("SELECT value FROM ranking_meta WHERE name = 'bests_zone'");
@@ -220,7 +221,7 @@ public:
     }
 
     std::optional<SecretHash> FindPlayer(uint32_t id) override {
-        return Pg([&](pqxx::connection& c) -> std::optional<SecretHash> {
+        return _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
             pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("find_player", int64_t(id));
             if (r.empty()) return std::nullopt;
@@ -229,7 +230,7 @@ public:
     }
 
     uint32_t CreatePlayer(const std::string& name, const SecretHash& hash, int64_t at) override {
-        return Pg([&](pqxx::connection& c) {
+        return _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             uint32_t id = InsertPlayer(w, name, hash, at);
             w.commit();
@@ -238,7 +239,7 @@ public:
     }
 
     void RenamePlayer(uint32_t id, const std::string& name) override {
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_prepared("rename", int64_t(id), name);
             w.commit();
@@ -248,7 +249,7 @@ public:
     uint32_t InsertRecord(const NewRecord& rec) override {
         Seen(rec.at);
         Periods p = PeriodsAt(rec.at);
-        auto [player, recordId] = Pg([&](pqxx::connection& c) {
+        auto [player, recordId] = _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             uint32_t player = rec.playerId;
             if (player == 0)
@@ -282,7 +283,7 @@ public:
     }
 
     void InsertReport(uint32_t id, const std::string& text, int64_t at) override {
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_prepared("insert_report", int64_t(id), text, at);
             w.commit();
@@ -296,7 +297,7 @@ public:
         RankToday r;
         r.total = uint32_t(s.size);
         r.myRank = s.rank;
-        r.todayMyDataCnt = Pg([&](pqxx::connection& c) {
+        r.todayMyDataCnt = _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             return w.exec_prepared1("count_records", int64_t(id), p.day.start, p.day.end)[0].as<uint32_t>();
         });
@@ -317,13 +318,14 @@ public:
         for (const auto& e : s.top) ids += (ids.size() > 1 ? "," : "") + std::to_string(e.player);
         ids += "}";
         // Who reached a tied score first, and the names.
-        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows = Pg([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
-            for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
-                out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
-            return out;
-        });
+        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows =
+            _pg.Run([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
+                for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
+                    out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
+                return out;
+            });
         for (auto& e : s.top) e.seq = rows[e.player].first;
         std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
             return a.score != b.score ? a.score > b.score : a.seq < b.seq;
@@ -335,7 +337,7 @@ public:
     }
 
     uint64_t CountRecords() override {
-        return Pg([](pqxx::connection& c) {
+        return _pg.Run([](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             return w.exec("SELECT count(*) FROM records")[0][0].as<uint64_t>();
         });
@@ -375,14 +377,14 @@ private:
     // read the identifier gets a random name kept in the database instead.
     std::string DeploymentName() {
         try {
-            return Pg([](pqxx::connection& c) {
+            return _pg.Run([](pqxx::connection& c) {
                 pqxx::nontransaction w(c);
                 pqxx::row r =
                     w.exec1("SELECT system_identifier::text, current_database() FROM pg_control_system()");
                 return r[0].as<std::string>() + "/" + KeyPart(r[1].as<std::string>());
             });
         } catch (const StoreError&) {
-            return Pg([](pqxx::connection& c) {
+            return _pg.Run([](pqxx::connection& c) {
                 pqxx::work w(c);
                 w.exec(
                     "INSERT INTO ranking_meta VALUES('deployment', md5(random()::text || "
@@ -412,90 +414,44 @@ private:
         }
     }
 
-    // Runs `f` on a pooled connection. A broken one is dropped with every
-    // idle one (they most likely died with it, as in a restart) and `f` runs
-    // once more on a fresh connection; a commit whose outcome is unknown is
-    // never run twice (that is pqxx::in_doubt_error, not broken_connection).
-    template <typename F>
-    auto Pg(F&& f) -> decltype(f(std::declval<pqxx::connection&>())) {
-        for (int attempt = 0;; ++attempt) {
-            std::unique_ptr<pqxx::connection> c;
-            if (attempt == 0) {
-                std::lock_guard lock(_pgMutex);
-                if (!_pgIdle.empty()) {
-                    c = std::move(_pgIdle.back());
-                    _pgIdle.pop_back();
-                }
-            }
-            try {
-                if (!c) c = Connect();
-                auto give = [&] {
-                    std::lock_guard lock(_pgMutex);
-                    _pgIdle.push_back(std::move(c));
-                };
-                if constexpr (std::is_void_v<decltype(f(*c))>) {
-                    f(*c);
-                    give();
-                    return;
-                } else {
-                    auto r = f(*c);
-                    give();
-                    return r;
-                }
-            } catch (const pqxx::broken_connection& e) {
-                {
-                    std::lock_guard lock(_pgMutex);
-                    _pgIdle.clear();
-                }
-                if (attempt == 0) continue;
-                throw StoreError(std::string("postgresql: ") + e.what());
-            } catch (const pqxx::failure& e) {  // SQL errors; the connection is dropped
-                throw StoreError(std::string("postgresql: ") + e.what());
-            }
-        }
-    }
-
-    std::unique_ptr<pqxx::connection> Connect() {
-        auto c = std::make_unique<pqxx::connection>(_pgUrl);
-        c->prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
-        c->prepare("insert_player",
-                   "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
-        c->prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
-        c->prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
-        c->prepare("insert_record",
-                   "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
-                   "RETURNING id");
-        c->prepare("offer_bests",
-                   "INSERT INTO bests(period, player_id, score, record_id) "
-                   "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
-                   "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
-                   "excluded.record_id "
-                   "WHERE excluded.score > bests.score OR "
-                   "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
-        c->prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
-        c->prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
-        c->prepare(
+    static void Prepare(pqxx::connection& c) {
+        c.prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
+        c.prepare("insert_player",
+                  "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
+        c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
+        c.prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
+        c.prepare("insert_record",
+                  "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
+                  "RETURNING id");
+        c.prepare("offer_bests",
+                  "INSERT INTO bests(period, player_id, score, record_id) "
+                  "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
+                  "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
+                  "excluded.record_id "
+                  "WHERE excluded.score > bests.score OR "
+                  "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
+        c.prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
+        c.prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
+        c.prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
-        c->prepare(
-            "list_rows",
-            "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
-            "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
-        c->prepare("best_of", "SELECT score FROM bests WHERE period = $1 AND player_id = $2");
-        c->prepare("count_above", "SELECT count(*) FROM bests WHERE period = $1 AND score > $2");
-        c->prepare("count_up_to", "SELECT count(*) FROM bests WHERE period = $1 AND score <= $2");
-        c->prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
-        c->prepare("score_at",
-                   "SELECT score FROM bests WHERE period = $1 ORDER BY score DESC OFFSET $2 LIMIT 1");
-        c->prepare("top",
-                   "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
-                   "ORDER BY score DESC, record_id LIMIT $2");
-        c->prepare("outbox",
-                   "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
-                   "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
-                   "ORDER BY o.record_id LIMIT $2");
-        c->prepare("unqueue", "DELETE FROM ranking_outbox WHERE record_id = ANY($1::bigint[])");
-        return c;
+        c.prepare("list_rows",
+                  "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
+                  "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
+        c.prepare("best_of", "SELECT score FROM bests WHERE period = $1 AND player_id = $2");
+        c.prepare("count_above", "SELECT count(*) FROM bests WHERE period = $1 AND score > $2");
+        c.prepare("count_up_to", "SELECT count(*) FROM bests WHERE period = $1 AND score <= $2");
+        c.prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
+        c.prepare("score_at",
+                  "SELECT score FROM bests WHERE period = $1 ORDER BY score DESC OFFSET $2 LIMIT 1");
+        c.prepare("top",
+                  "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
+                  "ORDER BY score DESC, record_id LIMIT $2");
+        c.prepare("outbox",
+                  "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
+                  "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
+                  "ORDER BY o.record_id LIMIT $2");
+        c.prepare("unqueue", "DELETE FROM ranking_outbox WHERE record_id = ANY($1::bigint[])");
     }
 
     static uint32_t InsertPlayer(pqxx::work& w, const std::string& name, const SecretHash& hash, int64_t at) {
@@ -577,7 +533,7 @@ private:
         s.size = shape.size;
         _fallbacks.acquire();
         try {
-            Pg([&](pqxx::connection& c) {
+            _pg.Run([&](pqxx::connection& c) {
                 pqxx::nontransaction w(c);
                 pqxx::result mine = w.exec_prepared("best_of", period, int64_t(player));
                 if (!mine.empty()) {
@@ -612,7 +568,7 @@ private:
         auto it = _shapes.find(period);
         if (it != _shapes.end() && now - it->second.at < std::chrono::seconds(1)) return it->second;
         PeriodShape shape{now};
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             shape.size = w.exec_prepared1("period_size", period)[0].as<int64_t>();
             pqxx::result median = w.exec_prepared("score_at", period, shape.size / 2);
@@ -662,7 +618,7 @@ private:
         std::string list = "{";
         for (int64_t id : ids) list += (list.size() > 1 ? "," : "") + std::to_string(id);
         list += "}";
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             w.exec_prepared("unqueue", list);
         });
@@ -673,7 +629,7 @@ private:
     void Sweep(const char* age) {
         for (;;) {
             std::vector<Offered> records;
-            Pg([&](pqxx::connection& c) {
+            _pg.Run([&](pqxx::connection& c) {
                 pqxx::nontransaction w(c);
                 for (const auto& row : w.exec_prepared("outbox", age, int64_t(OUTBOX_PAGE)))
                     records.push_back({row[1].as<uint32_t>(), row[2].as<uint32_t>(), row[0].as<int64_t>(),
@@ -771,7 +727,7 @@ private:
     // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
     // the next page read while Redis takes the last.
     uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
-        return Pg([&](pqxx::connection& c) {
+        return _pg.Run([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
             w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
                    w.quote(keys.period) + " ORDER BY score DESC");
@@ -811,9 +767,7 @@ private:
         });
     }
 
-    const std::string _pgUrl;
-    std::mutex _pgMutex;
-    std::vector<std::unique_ptr<pqxx::connection>> _pgIdle;
+    PgPool _pg;
     RedisLink _redis;
     std::string _prefix;
     std::atomic<int64_t> _now{0};
