@@ -12,9 +12,11 @@
 #include <mutex>
 #include <pqxx/pqxx>
 #include <random>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 
+#include "pg_pool.h"
 #include "redis_link.h"
 
 namespace {
@@ -55,19 +57,17 @@ FROM records r, LATERAL (VALUES (0),
   (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
 ORDER BY p.period, r.player_id, r.score DESC, r.id)";
 
-// Offers one score to sorted sets. KEYS: the ready marker, then the sets;
-// ARGV: one expiry per set (0 = none), then member and score. ZADD GT keeps
-// the best, so offers in any order, twice, or during a refill agree (who
-// reached a tied score first is in `bests`). Answers whether the marker
-// exists.
+// Offers one score to sorted sets. KEYS: the sets; ARGV: one expiry per set
+// (0 = none), then member and score. ZADD GT keeps the best, so offers in any
+// order, twice, or during a refill agree (who reached a tied score first is
+// in `bests`).
 const char* OFFER = R"(
-local sets = #KEYS - 1
-for p = 1, sets do
-  redis.call('ZADD', KEYS[p + 1], 'GT', ARGV[sets + 2], ARGV[sets + 1])
+for p = 1, #KEYS do
+  redis.call('ZADD', KEYS[p], 'GT', ARGV[#KEYS + 2], ARGV[#KEYS + 1])
   local ttl = tonumber(ARGV[p])
-  if ttl > 0 then redis.call('EXPIRE', KEYS[p + 1], ttl) end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[p], ttl) end
 end
-return redis.call('EXISTS', KEYS[1])
+return 1
 )";
 
 // KEYS ready, set; ARGV member, n, tie cap. Returns ready (and nothing else
@@ -103,11 +103,13 @@ if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 return redis.call('PEXPIRE', KEYS[1], ARGV[2])
 )";
 
-// KEYS lock, ready; ARGV token. Marks the ranking complete only when the lock
-// is still ours: a flush during the refill took the lock and the sets with it.
+// KEYS lock, ready; ARGV token, expiry (0 = none). Marks a set complete only
+// when the lock is still ours: a flush during the refill took the lock and
+// the set with it.
 const char* FINISH_REFILL = R"(
 if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 redis.call('SET', KEYS[2], '1')
+if tonumber(ARGV[2]) > 0 then redis.call('EXPIRE', KEYS[2], ARGV[2]) end
 redis.call('DEL', KEYS[1])
 return 1
 )";
@@ -115,13 +117,16 @@ return 1
 constexpr int DAY_TTL = 3 * 24 * 3600, MONTH_TTL = 70 * 24 * 3600;
 constexpr size_t TIE_CAP = 2000;
 constexpr int LOCK_MS = 30000;
+constexpr ptrdiff_t FALLBACK_COUNTS = 4;
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
 constexpr const char* OUTBOX_GRACE = "5 seconds";
 
+// A period's sorted set, the marker that says it holds every player's best,
+// and the lock of the process refilling it.
 struct SetKeys {
-    std::string set;
+    std::string set, ready, lock;
     int ttl;
     int32_t period;  // in `bests`
 };
@@ -176,15 +181,17 @@ std::string KeyPart(const std::string& s) {
 class PgRedisStore final : public RankStore {
 public:
     PgRedisStore(const std::string& pgUrl, const std::string& redisUrl, const std::string& prefix)
-        : _pgUrl(pgUrl), _redis(redisUrl) {
+        : _pg(pgUrl, Prepare), _redis(redisUrl) {
         const char* tz = std::getenv("TZ");
         const std::string zone = tz && *tz ? tz : "UTC";
-        Pg([&](pqxx::connection& c) {
+        bool zoneChanged = false;
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec(SCHEMA);
             pqxx::result stored = w.exec_params("SELECT value FROM ranking_meta WHERE name = 'bests_zone'");
             if (stored.empty() || stored[0][0].as<std::string>() != zone) {
                 // One time per store (or per change of --tz): every record's bests.
+                zoneChanged = !stored.empty();
                 auto started = std::chrono::steady_clock::now();
                 w.exec("DELETE FROM bests");
                 w.exec_params(FILL_BESTS, zone);
@@ -200,8 +207,7 @@ public:
             w.commit();
         });
         _prefix = "orchard:" + (prefix.empty() ? DeploymentName() : prefix) + ":";
-        _ready = _prefix + "ready";
-        _refillLock = _prefix + "refilling";
+        if (zoneChanged) ForgetDaysAndMonths();
         _worker = std::thread([this] { WorkerLoop(); });
     }
 
@@ -215,7 +221,7 @@ public:
     }
 
     std::optional<SecretHash> FindPlayer(uint32_t id) override {
-        return Pg([&](pqxx::connection& c) -> std::optional<SecretHash> {
+        return _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
             pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("find_player", int64_t(id));
             if (r.empty()) return std::nullopt;
@@ -224,7 +230,7 @@ public:
     }
 
     uint32_t CreatePlayer(const std::string& name, const SecretHash& hash, int64_t at) override {
-        return Pg([&](pqxx::connection& c) {
+        return _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             uint32_t id = InsertPlayer(w, name, hash, at);
             w.commit();
@@ -233,7 +239,7 @@ public:
     }
 
     void RenamePlayer(uint32_t id, const std::string& name) override {
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_prepared("rename", int64_t(id), name);
             w.commit();
@@ -243,7 +249,7 @@ public:
     uint32_t InsertRecord(const NewRecord& rec) override {
         Seen(rec.at);
         Periods p = PeriodsAt(rec.at);
-        auto [player, recordId] = Pg([&](pqxx::connection& c) {
+        auto [player, recordId] = _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             uint32_t player = rec.playerId;
             if (player == 0)
@@ -259,6 +265,10 @@ public:
             w.commit();
             return std::pair{player, recordId};
         });
+        {
+            std::lock_guard lock(_shapesMutex);
+            for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
+        }
         // The record is durable now, and listed in the outbox until Redis has
         // it: if this offer fails or the process dies first, the sweep does it.
         try {
@@ -273,7 +283,7 @@ public:
     }
 
     void InsertReport(uint32_t id, const std::string& text, int64_t at) override {
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::work w(c);
             w.exec_prepared("insert_report", int64_t(id), text, at);
             w.commit();
@@ -287,7 +297,7 @@ public:
         RankToday r;
         r.total = uint32_t(s.size);
         r.myRank = s.rank;
-        r.todayMyDataCnt = Pg([&](pqxx::connection& c) {
+        r.todayMyDataCnt = _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             return w.exec_prepared1("count_records", int64_t(id), p.day.start, p.day.end)[0].as<uint32_t>();
         });
@@ -308,13 +318,14 @@ public:
         for (const auto& e : s.top) ids += (ids.size() > 1 ? "," : "") + std::to_string(e.player);
         ids += "}";
         // Who reached a tied score first, and the names.
-        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows = Pg([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
-            for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
-                out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
-            return out;
-        });
+        std::unordered_map<uint32_t, std::pair<int64_t, std::string>> rows =
+            _pg.Run([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                std::unordered_map<uint32_t, std::pair<int64_t, std::string>> out;
+                for (const auto& row : w.exec_prepared("list_rows", keys.period, ids))
+                    out[row[0].as<uint32_t>()] = {row[1].as<int64_t>(), row[2].as<std::string>()};
+                return out;
+            });
         for (auto& e : s.top) e.seq = rows[e.player].first;
         std::sort(s.top.begin(), s.top.end(), [](const Entry& a, const Entry& b) {
             return a.score != b.score ? a.score > b.score : a.seq < b.seq;
@@ -326,7 +337,7 @@ public:
     }
 
     uint64_t CountRecords() override {
-        return Pg([](pqxx::connection& c) {
+        return _pg.Run([](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             return w.exec("SELECT count(*) FROM records")[0][0].as<uint64_t>();
         });
@@ -370,25 +381,27 @@ private:
         int64_t recordId, at;
     };
 
-    SetKeys AllTime() const { return {_prefix + "rank:all", 0, 0}; }
-    SetKeys Day(int32_t key) const { return {_prefix + "rank:day:" + std::to_string(key), DAY_TTL, key}; }
-    SetKeys Month(int32_t key) const {
-        return {_prefix + "rank:month:" + std::to_string(key), MONTH_TTL, key};
+    SetKeys Keys(const std::string& name, int ttl, int32_t period) const {
+        return {_prefix + "rank:" + name, _prefix + "ready:" + name, _prefix + "refilling:" + name, ttl,
+                period};
     }
+    SetKeys AllTime() const { return Keys("all", 0, 0); }
+    SetKeys Day(int32_t key) const { return Keys("day:" + std::to_string(key), DAY_TTL, key); }
+    SetKeys Month(int32_t key) const { return Keys("month:" + std::to_string(key), MONTH_TTL, key); }
 
     // The cluster's system identifier and the database's name: two
     // databases, or two clusters, never share keys. A role that may not
     // read the identifier gets a random name kept in the database instead.
     std::string DeploymentName() {
         try {
-            return Pg([](pqxx::connection& c) {
+            return _pg.Run([](pqxx::connection& c) {
                 pqxx::nontransaction w(c);
                 pqxx::row r =
                     w.exec1("SELECT system_identifier::text, current_database() FROM pg_control_system()");
                 return r[0].as<std::string>() + "/" + KeyPart(r[1].as<std::string>());
             });
         } catch (const StoreError&) {
-            return Pg([](pqxx::connection& c) {
+            return _pg.Run([](pqxx::connection& c) {
                 pqxx::work w(c);
                 w.exec(
                     "INSERT INTO ranking_meta VALUES('deployment', md5(random()::text || "
@@ -402,90 +415,62 @@ private:
         }
     }
 
-    // Runs `f` on a pooled connection. A broken one is dropped with every
-    // idle one (they most likely died with it, as in a restart) and `f` runs
-    // once more on a fresh connection; a commit whose outcome is unknown is
-    // never run twice (that is pqxx::in_doubt_error, not broken_connection).
-    template <typename F>
-    auto Pg(F&& f) -> decltype(f(std::declval<pqxx::connection&>())) {
-        for (int attempt = 0;; ++attempt) {
-            std::unique_ptr<pqxx::connection> c;
-            if (attempt == 0) {
-                std::lock_guard lock(_pgMutex);
-                if (!_pgIdle.empty()) {
-                    c = std::move(_pgIdle.back());
-                    _pgIdle.pop_back();
-                }
-            }
-            try {
-                if (!c) c = Connect();
-                auto give = [&] {
-                    std::lock_guard lock(_pgMutex);
-                    _pgIdle.push_back(std::move(c));
-                };
-                if constexpr (std::is_void_v<decltype(f(*c))>) {
-                    f(*c);
-                    give();
-                    return;
-                } else {
-                    auto r = f(*c);
-                    give();
-                    return r;
-                }
-            } catch (const pqxx::broken_connection& e) {
-                {
-                    std::lock_guard lock(_pgMutex);
-                    _pgIdle.clear();
-                }
-                if (attempt == 0) continue;
-                throw StoreError(std::string("postgresql: ") + e.what());
-            } catch (const pqxx::failure& e) {  // SQL errors; the connection is dropped
-                throw StoreError(std::string("postgresql: ") + e.what());
-            }
+    // Day and month sets filled in another zone hold players on the wrong
+    // days: they go, with their markers, and are refilled.
+    void ForgetDaysAndMonths() {
+        for (const char* pattern : {"rank:day:*", "rank:month:*", "ready:day:*", "ready:month:*"}) {
+            std::string cursor = "0";
+            do {
+                RedisReply r = _redis.Command({"SCAN", cursor, "MATCH", _prefix + pattern, "COUNT", "1000"});
+                if (r.items.size() != 2) throw StoreError("redis: unexpected scan reply");
+                cursor = r.items[0].text;
+                std::vector<std::string> del = {"DEL"};
+                for (const RedisReply& key : r.items[1].items) del.push_back(key.text);
+                if (del.size() > 1) _redis.Command(del);
+            } while (cursor != "0");
         }
     }
 
-    std::unique_ptr<pqxx::connection> Connect() {
-        auto c = std::make_unique<pqxx::connection>(_pgUrl);
-        c->prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
-        c->prepare("insert_player",
-                   "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
-        c->prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
-        c->prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
-        c->prepare("insert_record",
-                   "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
-                   "RETURNING id");
-        c->prepare("offer_bests",
-                   "INSERT INTO bests(period, player_id, score, record_id) "
-                   "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
-                   "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
-                   "excluded.record_id "
-                   "WHERE excluded.score > bests.score OR "
-                   "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
-        c->prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
-        c->prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
-        c->prepare(
+    static void Prepare(pqxx::connection& c) {
+        c.prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
+        c.prepare("insert_player",
+                  "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
+        c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
+        c.prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
+        c.prepare("insert_record",
+                  "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
+                  "RETURNING id");
+        c.prepare("offer_bests",
+                  "INSERT INTO bests(period, player_id, score, record_id) "
+                  "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
+                  "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
+                  "excluded.record_id "
+                  "WHERE excluded.score > bests.score OR "
+                  "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
+        c.prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
+        c.prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
+        c.prepare(
             "count_records",
             "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
-        c->prepare(
-            "list_rows",
-            "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
-            "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
-        c->prepare("higher",
-                   "SELECT (SELECT count(*) FROM bests h WHERE h.period = $1 AND h.score > m.score) "
-                   "FROM bests m WHERE m.period = $1 AND m.player_id = $2");
-        c->prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
-        c->prepare("top",
-                   "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
-                   "ORDER BY score DESC, record_id LIMIT $2");
-        c->prepare("outbox",
-                   "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
-                   "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
-                   "ORDER BY o.record_id LIMIT $2");
-        c->prepare("unqueue", "DELETE FROM ranking_outbox WHERE record_id = ANY($1::bigint[])");
-        c->prepare("count_all_records",
-                   "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
-        return c;
+        c.prepare("list_rows",
+                  "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
+                  "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
+        c.prepare("best_of", "SELECT score FROM bests WHERE period = $1 AND player_id = $2");
+        c.prepare("count_above", "SELECT count(*) FROM bests WHERE period = $1 AND score > $2");
+        c.prepare("count_up_to", "SELECT count(*) FROM bests WHERE period = $1 AND score <= $2");
+        c.prepare("period_size", "SELECT count(*) FROM bests WHERE period = $1");
+        c.prepare("score_at",
+                  "SELECT score FROM bests WHERE period = $1 ORDER BY score DESC OFFSET $2 LIMIT 1");
+        c.prepare("top",
+                  "SELECT player_id, score, record_id FROM bests WHERE period = $1 "
+                  "ORDER BY score DESC, record_id LIMIT $2");
+        c.prepare("outbox",
+                  "SELECT o.record_id, r.player_id, r.score, r.created_at FROM ranking_outbox o "
+                  "JOIN records r ON r.id = o.record_id WHERE o.queued_at < now() - $1::interval "
+                  "ORDER BY o.record_id LIMIT $2");
+        c.prepare("unqueue", "DELETE FROM ranking_outbox WHERE record_id = ANY($1::bigint[])");
+        c.prepare("count_all_records",
+                  "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
     }
 
     static uint32_t InsertPlayer(pqxx::work& w, const std::string& name, const SecretHash& hash, int64_t at) {
@@ -503,7 +488,7 @@ private:
     }
 
     // Offers records to their periods' sets, one script call each, in one
-    // round trip. A missing ready marker wakes the refill.
+    // round trip.
     void Offer(const std::vector<Offered>& records) {
         std::vector<std::vector<std::string>> calls;
         for (const Offered& r : records) {
@@ -511,21 +496,24 @@ private:
             calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
             calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
         }
-        for (const RedisReply& r : _redis.Pipeline(calls))
-            if (ToInt(r) == 0) NotReady();
+        _redis.Pipeline(calls);
     }
 
     std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(1 + sets.size()), _ready};
+        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(sets.size())};
         for (const auto& k : sets) args.push_back(k.set);
         for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
         return args;
     }
 
-    void NotReady() {
+    // A set without its marker: the worker refills it.
+    void NotReady(const SetKeys& keys) {
+        {
+            std::lock_guard lock(_workMutex);
+            if (!_wanted.try_emplace(keys.period, keys).second) return;
+        }
         {
             std::lock_guard lock(_stateMutex);
-            if (!_state.complete) return;
             _state.complete = false;
         }
         _work.notify_all();
@@ -534,11 +522,11 @@ private:
     // From Redis while it holds the whole ranking, else from `bests`. The
     // top comes unordered among equal scores, with the ties of the n-th.
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
-        RedisReply r = _redis.Command({"EVAL", STANDING, "2", _ready, keys.set, std::to_string(player),
+        RedisReply r = _redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
                                        std::to_string(n), std::to_string(TIE_CAP)});
         if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
         if (ToInt(r.items[0]) == 0) {
-            NotReady();
+            NotReady(keys);
             return StandInPostgres(keys.period, player, n);
         }
         if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
@@ -551,38 +539,62 @@ private:
         return s;
     }
 
-    // The rank is an index range count in `bests`; the period's size is
-    // kept for a second, as counting a million rows on every request would
-    // cost more than the rank.
+    // The rank is an index range count in `bests`, over whichever side of
+    // the player's best is smaller: players above it, or the period's size
+    // less those at or below it. The size and the median are kept for a
+    // second (a write through this process renews them), as counting a
+    // million rows on every request would cost more than the rank. At most
+    // FALLBACK_COUNTS counts run at once per process, so the refill that
+    // ends all this keeps its share of PostgreSQL.
     Standing StandInPostgres(int32_t period, uint32_t player, size_t n) {
         Standing s;
-        s.size = PeriodSize(period);
-        Pg([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            pqxx::result r = w.exec_prepared("higher", period, int64_t(player));
-            s.rank = r.empty() ? 0 : r[0][0].as<uint32_t>() + 1;
-            if (n > 0)
-                for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
-                    s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
-        });
+        PeriodShape shape = Shape(period);
+        s.size = shape.size;
+        _fallbacks.acquire();
+        try {
+            _pg.Run([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                pqxx::result mine = w.exec_prepared("best_of", period, int64_t(player));
+                if (!mine.empty()) {
+                    int64_t best = mine[0][0].as<int64_t>();
+                    int64_t higher =
+                        best >= shape.median
+                            ? w.exec_prepared1("count_above", period, best)[0].as<int64_t>()
+                            : shape.size - w.exec_prepared1("count_up_to", period, best)[0].as<int64_t>();
+                    s.rank = uint32_t(std::max<int64_t>(higher, 0) + 1);
+                }
+                if (n > 0)
+                    for (const auto& row : w.exec_prepared("top", period, int64_t(n)))
+                        s.top.push_back({row[0].as<uint32_t>(), row[1].as<uint32_t>(), 0});
+            });
+        } catch (...) {
+            _fallbacks.release();
+            throw;
+        }
+        _fallbacks.release();
         return s;
     }
 
-    int64_t PeriodSize(int32_t period) {
+    struct PeriodShape {
+        std::chrono::steady_clock::time_point at;
+        int64_t size = 0, median = 0;
+    };
+    // One request counts when the second is up; the others wait for it
+    // rather than all counting at once.
+    PeriodShape Shape(int32_t period) {
         auto now = std::chrono::steady_clock::now();
-        {
-            std::lock_guard lock(_sizesMutex);
-            auto it = _sizes.find(period);
-            if (it != _sizes.end() && now - it->second.first < std::chrono::seconds(1))
-                return it->second.second;
-        }
-        int64_t size = Pg([&](pqxx::connection& c) {
+        std::lock_guard lock(_shapesMutex);
+        auto it = _shapes.find(period);
+        if (it != _shapes.end() && now - it->second.at < std::chrono::seconds(1)) return it->second;
+        PeriodShape shape{now};
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
-            return w.exec_prepared1("period_size", period)[0].as<int64_t>();
+            shape.size = w.exec_prepared1("period_size", period)[0].as<int64_t>();
+            pqxx::result median = w.exec_prepared("score_at", period, shape.size / 2);
+            shape.median = median.empty() ? 0 : median[0][0].as<int64_t>();
         });
-        std::lock_guard lock(_sizesMutex);
-        _sizes[period] = {now, size};
-        return size;
+        _shapes[period] = shape;
+        return shape;
     }
 
     // The background work: the outbox (at start all of it, then what the
@@ -607,12 +619,7 @@ private:
                     lastSweep = now;
                 }
                 first = false;
-                if (!_stopping && ToInt(_redis.Command({"EXISTS", _ready})) == 0)
-                    RunRefill();
-                else {
-                    std::lock_guard lock(_stateMutex);
-                    _state.complete = true;
-                }
+                if (!_stopping) RefillMissing();
                 if (failing) std::fputs("{\"ranking_worker\":\"recovered\"}\n", stderr);
                 failing = false;
             } catch (const std::exception& e) {
@@ -630,7 +637,7 @@ private:
         std::string list = "{";
         for (int64_t id : ids) list += (list.size() > 1 ? "," : "") + std::to_string(id);
         list += "}";
-        Pg([&](pqxx::connection& c) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             w.exec_prepared("unqueue", list);
         });
@@ -641,7 +648,7 @@ private:
     void Sweep(const char* age) {
         for (;;) {
             std::vector<Offered> records;
-            Pg([&](pqxx::connection& c) {
+            _pg.Run([&](pqxx::connection& c) {
                 pqxx::nontransaction w(c);
                 for (const auto& row : w.exec_prepared("outbox", age, int64_t(OUTBOX_PAGE)))
                     records.push_back({row[1].as<uint32_t>(), row[2].as<uint32_t>(), row[0].as<int64_t>(),
@@ -657,14 +664,42 @@ private:
         }
     }
 
-    // Refills the present periods' sets from `bests` in pages, while requests
-    // are answered from PostgreSQL. One process does it (a lock key holding
-    // its token); the others keep answering from PostgreSQL until the ready
-    // marker is back.
-    void RunRefill() {
+    // Refills the sets of the present periods (at the latest request's
+    // time) and those requests found unmarked, from `bests`, while requests
+    // are answered from PostgreSQL. One process refills a set (a lock key
+    // holding its token); the others answer from PostgreSQL until its marker
+    // is back.
+    void RefillMissing() {
+        int64_t now = _now.load() ? _now.load() : NowMs();
+        Periods p = PeriodsAt(now);
+        std::vector<SetKeys> sets = {AllTime(), Month(p.month.key), Day(p.day.key)};
+        {
+            std::lock_guard lock(_workMutex);
+            for (const auto& [period, keys] : _wanted)
+                if (std::none_of(sets.begin(), sets.end(),
+                                 [&](const SetKeys& k) { return k.period == period; }))
+                    sets.push_back(keys);
+        }
+        std::vector<std::vector<std::string>> checks;
+        for (const SetKeys& keys : sets) checks.push_back({"EXISTS", keys.ready});
+        std::vector<RedisReply> marked = _redis.Pipeline(checks);
+        std::vector<SetKeys> missing;
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (ToInt(marked[i]) == 0) missing.push_back(sets[i]);
+        {
+            std::lock_guard lock(_workMutex);
+            for (size_t i = 0; i < sets.size(); ++i)
+                if (ToInt(marked[i]) == 1) _wanted.erase(sets[i].period);
+        }
+        bool complete = missing.empty();
+        if (!complete) complete = Refill(missing);
+        std::lock_guard lock(_stateMutex);
+        _state.complete = complete;
+    }
+
+    // True when every set is marked complete afterwards.
+    bool Refill(const std::vector<SetKeys>& sets) {
         std::string token = std::to_string(std::random_device{}()) + "-" + std::to_string(NowMs());
-        RedisReply lock = _redis.Command({"SET", _refillLock, token, "NX", "PX", std::to_string(LOCK_MS)});
-        if (lock.kind == RedisReply::Kind::Nil) return;
         auto started = std::chrono::steady_clock::now();
         {
             std::lock_guard l(_stateMutex);
@@ -672,14 +707,21 @@ private:
             _state.running = true;
             _state.offered = 0;
         }
-        int64_t now = _now.load() ? _now.load() : NowMs();
-        Periods p = PeriodsAt(now);
         uint64_t offered = 0;
-        bool finished = false;
+        size_t finished = 0;
         try {
-            for (const SetKeys& keys : {AllTime(), Month(p.month.key), Day(p.day.key)})
+            for (const SetKeys& keys : sets) {
+                RedisReply lock =
+                    _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
+                if (lock.kind == RedisReply::Kind::Nil) continue;  // another process is at it
                 offered += RefillSet(keys, token, offered);
-            finished = ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", _refillLock, _ready, token})) == 1;
+                if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
+                                          std::to_string(keys.ttl)})) == 1) {
+                    ++finished;
+                    std::lock_guard lock(_workMutex);
+                    _wanted.erase(keys.period);
+                }
+            }
         } catch (...) {
             std::lock_guard l(_stateMutex);
             _state.running = false;
@@ -691,12 +733,12 @@ private:
         {
             std::lock_guard l(_stateMutex);
             _state.running = false;
-            _state.complete = finished;
-            if (finished) _state.lastMs = ms;
+            if (finished == sets.size()) _state.lastMs = ms;
         }
-        if (finished)
-            std::fprintf(stderr, "{\"refilled\":%llu,\"ms\":%lld}\n", (unsigned long long)offered,
-                         (long long)ms);
+        if (finished > 0)
+            std::fprintf(stderr, "{\"refilled\":%llu,\"sets\":%zu,\"ms\":%lld}\n",
+                         (unsigned long long)offered, finished, (long long)ms);
+        return finished == sets.size();
     }
 
     // One period's set from a cursor over its bests, highest first (a
@@ -704,7 +746,7 @@ private:
     // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
     // the next page read while Redis takes the last.
     uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
-        return Pg([&](pqxx::connection& c) {
+        return _pg.Run([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
             w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
                    w.quote(keys.period) + " ORDER BY score DESC");
@@ -726,7 +768,7 @@ private:
                     settle();
                     if (page.empty()) break;
                     if (keys.ttl > 0) calls.push_back({"EXPIRE", keys.set, std::to_string(keys.ttl)});
-                    calls.push_back({"EVAL", KEEP_LOCK, "1", _refillLock, token, std::to_string(LOCK_MS)});
+                    calls.push_back({"EVAL", KEEP_LOCK, "1", keys.lock, token, std::to_string(LOCK_MS)});
                     sending = std::async(std::launch::async,
                                          [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
                     offered += page.size();
@@ -744,22 +786,22 @@ private:
         });
     }
 
-    const std::string _pgUrl;
-    std::mutex _pgMutex;
-    std::vector<std::unique_ptr<pqxx::connection>> _pgIdle;
+    PgPool _pg;
     RedisLink _redis;
-    std::string _prefix, _ready, _refillLock;
+    std::string _prefix;
     std::atomic<int64_t> _now{0};
 
-    std::mutex _sizesMutex;
-    std::map<int32_t, std::pair<std::chrono::steady_clock::time_point, int64_t>> _sizes;
+    std::mutex _shapesMutex;
+    std::map<int32_t, PeriodShape> _shapes;
+    std::counting_semaphore<> _fallbacks{FALLBACK_COUNTS};
 
     mutable std::mutex _stateMutex;
-    RefillState _state;
+    RefillState _state{false};  // until the worker has looked
 
     std::mutex _workMutex;
     std::condition_variable _work;
-    std::vector<int64_t> _offered;  // in Redis, still in the outbox
+    std::vector<int64_t> _offered;       // in Redis, still in the outbox
+    std::map<int32_t, SetKeys> _wanted;  // sets requests found unmarked, by period
     std::atomic<bool> _stopping{false};
     std::thread _worker;
 };

@@ -7,7 +7,11 @@
 #     while it ran; Redis memory per player once it is full.
 #   - SQLite: process start to the first rank answer, and the resident size
 #     after it (and the peak).
-# SCALE_PLAYERS (default 1000000) sets the size.
+#   - One sorted set in Redis alone at CAPACITY_SIZES members (default 1M, 4M
+#     and 10M): memory per member, and the p99 of ZCOUNT, the rank's cost,
+#     under 32 clients; the README's sizing at 10M and 100M players rests on
+#     these.
+# SCALE_PLAYERS (default 1000000) sets the size of the first two.
 scale_players="${SCALE_PLAYERS:-1000000}"
 declare -A before=([refill_ms]=53616 [refill_p99_ms]=53667 [refill_failed]=0 [sqlite_first_rank_ms]=14299
   [sqlite_rss_mb]=540 [sqlite_peak_mb]=540 [redis_bytes_per_player]=475)
@@ -31,7 +35,7 @@ watcher=$!
 line="$("$load" --port "$rankd_port" --op select_today_rank --ids "$scale_players" --requests 1000000000 \
   --connections 32 --seconds 300 --stop-file "$work/refilled" || true)"
 wait "$watcher" 2>/dev/null || true
-result[scale.refill_ms]="$(grep -m1 -o '"refilled":[0-9]*,"ms":[0-9]*' "$work/rankd-pg-refill.log" | sed 's/.*"ms"://')"
+result[scale.refill_ms]="$(grep -m1 -o '"refilled".*"ms":[0-9]*' "$work/rankd-pg-refill.log" | sed 's/.*"ms"://')"
 result[scale.refill_p99_ms]="$(field p99_ms "$line")"
 result[scale.refill_failed]="$(field failed "$line")"
 full_bytes="$(redis_used)"
@@ -63,3 +67,24 @@ row "SQLite start to first rank ms" sqlite_first_rank_ms "(< 2000)"
 row "SQLite resident MB after it" sqlite_rss_mb "(< 200)"
 row "SQLite peak resident MB" sqlite_peak_mb ""
 row "Redis bytes per player (3 periods)" redis_bytes_per_player ""
+
+echo
+echo "== one sorted set in Redis alone, by size (32 clients of ZCOUNT over random scores)"
+printf '%-12s %16s %14s %14s\n' members "bytes/member" "ZCOUNT p50 ms" "ZCOUNT p99 ms"
+for n in ${CAPACITY_SIZES:-1000000 4000000 10000000}; do
+  redis-cli -p "$redis_port" flushall >/dev/null
+  empty_bytes="$(redis_used)"
+  for ((first = 1; first <= n; first += 1000000)); do
+    redis-cli -p "$redis_port" eval "
+      for j = tonumber(ARGV[1]), tonumber(ARGV[2]), 1000 do
+        local a = {}
+        for k = j, math.min(j + 999, tonumber(ARGV[2])) do a[#a + 1] = math.random(100000); a[#a + 1] = k end
+        redis.call('ZADD', KEYS[1], unpack(a))
+      end" 1 capacity "$first" "$(( first + 999999 < n ? first + 999999 : n ))" >/dev/null
+  done
+  per_member=$(( ($(redis_used) - empty_bytes) / n ))
+  csv="$(redis-benchmark -p "$redis_port" -c 32 -n 200000 -r 100000 --csv ZCOUNT capacity '(__rand_int__' +inf | tail -1)"
+  printf '%-12s %16s %14s %14s\n' "$n" "$per_member" "$(cut -d, -f5 <<<"$csv" | tr -d '"')" \
+    "$(cut -d, -f7 <<<"$csv" | tr -d '"')"
+done
+redis-cli -p "$redis_port" flushall >/dev/null

@@ -10,9 +10,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <pqxx/pqxx>
 #include <thread>
 
 #include "rankd_fixture.h"
+#include "redis_link.h"
 
 namespace {
 
@@ -171,6 +174,59 @@ TEST_P(Durability, SigtermAnswersWhatItTookInAndExitsCleanly) {
     std::printf("%u records answered before the SIGTERM drain ended, exactly those stored\n", total);
 }
 
+// Kills that fall between a record's commit and its offer to Redis are what
+// the outbox is for: after ten of them every set holds exactly each player's
+// best in PostgreSQL.
+class RedisDurability : public Durability {};
+
+TEST_P(RedisDurability, TenSigkillsUnderWritesLeaveRedisAgreeingWithPostgres) {
+    args.insert(args.end(), {"--redis-prefix", "kills"});
+    uint32_t acked = 0;
+    for (int kill = 0; kill < 10; ++kill) {
+        RankdProcess server(args, dir / "log");
+        ASSERT_TRUE(server.WaitHealthy(port)) << kill;
+        Load load = LoadAndStop(server, SIGKILL);
+        for (uint32_t n : load.acked) acked += n;
+    }
+    RankdProcess again(args, dir / "log");
+    ASSERT_TRUE(again.WaitHealthy(port));
+
+    pqxx::connection pg(args[1]);
+    auto queued = [&] {
+        pqxx::nontransaction w(pg);
+        return w.exec1("SELECT count(*) FROM ranking_outbox")[0].as<int64_t>();
+    };
+    for (int i = 0; i < 1000 && queued() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(queued(), 0) << "the outbox was not swept";
+
+    // Each player's best per set as PostgreSQL's records have it (the server runs in UTC).
+    std::map<std::string, std::map<std::string, int64_t>> expected;
+    {
+        pqxx::nontransaction w(pg);
+        for (const auto& row :
+             w.exec("SELECT k, player_id, max(score) FROM records, LATERAL (VALUES ('all'), "
+                    "('day:' || to_char(to_timestamp(created_at / 1000.0) AT TIME ZONE 'UTC', 'YYYYMMDD')), "
+                    "('month:' || to_char(to_timestamp(created_at / 1000.0) AT TIME ZONE 'UTC', 'YYYYMM'))) "
+                    "v(k) "
+                    "GROUP BY k, player_id"))
+            expected[row[0].as<std::string>()][row[1].as<std::string>()] = row[2].as<int64_t>();
+    }
+    RedisLink redis(SharedServices::Get().redis.Url());
+    ASSERT_EQ(expected.size(), 3u);
+    for (const auto& [set, bests] : expected) {
+        RedisReply r = redis.Command({"ZRANGE", "orchard:kills:rank:" + set, "0", "-1", "WITHSCORES"});
+        std::map<std::string, int64_t> inRedis;
+        for (size_t i = 0; i + 1 < r.items.size(); i += 2)
+            inRedis[r.items[i].text] = std::stoll(r.items[i + 1].text);
+        EXPECT_EQ(inRedis, bests) << set;
+    }
+    EXPECT_GE(acked, 3000u);
+    std::printf("%u records acknowledged across ten SIGKILLs; Redis agrees with PostgreSQL for %zu players\n",
+                acked, expected["all"].size());
+}
+
+INSTANTIATE_TEST_SUITE_P(PgRedis, RedisDurability, ::testing::Values(Backend::PgRedis),
+                         [](auto&) { return "pg_redis"; });
 INSTANTIATE_TEST_SUITE_P(Sqlite, Durability, ::testing::Values(Backend::Sqlite),
                          [](auto&) { return "sqlite"; });
 INSTANTIATE_TEST_SUITE_P(PgRedis, Durability, ::testing::Values(Backend::PgRedis),
