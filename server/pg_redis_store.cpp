@@ -349,7 +349,7 @@ public:
         Periods p = PeriodsAt(now);
         auto of = [&](const SetKeys& keys, int64_t start, int64_t end) {
             PeriodCensus c;
-            Pg([&](pqxx::connection& conn) {
+            _pg.Run([&](pqxx::connection& conn) {
                 pqxx::nontransaction w(conn);
                 c.players = w.exec_prepared1("period_size", keys.period)[0].as<uint64_t>();
                 c.records = w.exec_prepared1("count_all_records", start, end)[0].as<uint64_t>();
