@@ -281,7 +281,13 @@ TEST(HttpFront, AnAddressGetsAtMostItsCapOfConnectionsAndTrustedProxiesNone) {
     held[0]->Send(once);
     EXPECT_EQ(Statuses(held[0]->Read()), std::vector<int>{200});
     EXPECT_TRUE(held[0]->ClosedWithin(1000ms));
-    EXPECT_EQ(Statuses(Ask(server.port, once)), std::vector<int>{200});
+    // The server counts the close on its own thread, a moment after the client sees it.
+    std::vector<int> freed;
+    for (int attempt = 0; attempt < 40 && freed != std::vector<int>{200}; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(50ms);
+        freed = Statuses(Ask(server.port, once));
+    }
+    EXPECT_EQ(freed, std::vector<int>{200});
     EXPECT_EQ(server.Dropped().at(0), "127.0.0.1: too many connections from this address");
 }
 
