@@ -181,10 +181,14 @@ TEST_F(RequestDataMngTest, AnswersLandInTheRecordsAndTheNewIdsSecretIsKeptOnAdop
         EXPECT_EQ(rdm->RankDisplayInfo().myRank, 3u);
         EXPECT_TRUE(rdm->RankDisplayInfo().rankList.empty());
     }
-    for (auto op : {&RequestDataMng::UpdateUser, &RequestDataMng::SendReport}) {
+    // Lambdas, not member pointers: g++ 12's UBSan check of a call through a
+    // pointer to a member coroutine reads the object from a wrong address.
+    const std::function<Task(RequestDataMng&)> ops[] = {[](RequestDataMng& r) { return r.UpdateUser("x"); },
+                                                        [](RequestDataMng& r) { return r.SendReport("x"); }};
+    for (const auto& op : ops) {
         TinyHttpServer server({200, "anything at all", {}});
         PointAt(server);
-        Run((rdm->*op)("x"));
+        Run(op(*rdm));
     }
     EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_UpdateUser);
     EXPECT_TRUE(rdm->RequetResultFlags().isSuccess_SendReport);
