@@ -12,10 +12,11 @@ that dies, hangs, exits non-zero or answers outside the protocol, a command
 that throws inside the game, and any sanitizer report in their stderr. The
 screens reached are printed at the end.
 
-usage: tools/monkey.py [--build DIR] [--seed N] [--actions N] [--minutes M] [--keep]
+usage: tools/monkey.py [--build DIR] [--seed N] [--actions N] [--minutes M] [--must-reach A,B] [--keep]
 
 --actions N plays N actions from one seed (repeatable); --minutes M plays
-runs of --actions from seeds N, N+1, ... until M minutes have passed.
+runs of --actions from seeds N, N+1, ... until M minutes have passed;
+--must-reach names screens whose absence from every run is a fault.
 Each run keeps its commands and answers in trace.txt of its work folder,
 kept when it found a fault. Exit code 0 when nothing was found, 1 otherwise.
 """
@@ -423,6 +424,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--actions", type=int, default=600)
     ap.add_argument("--minutes", type=float, default=0)
+    ap.add_argument("--must-reach", default="", help="screens (comma separated) that some run must reach")
     ap.add_argument("--keep", action="store_true", help="keep the work folders (stderr of every process)")
     args = ap.parse_args()
     start = time.monotonic()
@@ -439,6 +441,7 @@ def main():
             if m.rankd:
                 m.rankd.p.kill()
                 m.rankd.wait(10)
+            m.trace.close()
         runs += 1
         faults += m.faults
         reached |= m.reached
@@ -458,6 +461,7 @@ def main():
                                                  or "none"))
     for k, v in sorted(errors.items()):
         print("  logged %dx: %s" % (v, k))
+    faults += ["never reached " + s for s in args.must_reach.split(",") if s and s not in reached]
     for f in faults:
         print("FAULT " + f)
     return 1 if faults else 0
