@@ -276,6 +276,7 @@ struct HttpFront::Impl {
 
     static MHD_Result OnAccept(void* cls, const sockaddr* addr, socklen_t) {
         auto* self = static_cast<Impl*>(cls);
+        if (self->draining) return MHD_NO;
         std::string peer = AddressText(addr);
         if (!self->CapApplies(peer)) return MHD_YES;
         {
@@ -551,9 +552,10 @@ struct HttpFront::Impl {
     }
 
     void Drain() {
+        // New connections are turned away from here. Not by MHD_quiesce_daemon:
+        // with a pool of epoll threads it races them taking the socket out of
+        // their sets and aborts the process when one of them wins.
         draining = true;
-        MHD_socket fd = MHD_quiesce_daemon(daemon);
-        if (fd != MHD_INVALID_SOCKET) close(fd);  // new connections are refused from here
         {
             std::unique_lock lock(stateMutex);
             stateChanged.wait(lock, [&] { return inFlight == 0; });
