@@ -210,6 +210,18 @@ TEST(HttpFront, FramingAndSizeLimitsHaveTheirAnswers) {
     }
 }
 
+// A stop while every I/O thread is awake: turning new connections away must
+// not race those threads (the library aborts the process when it does).
+TEST(HttpFront, StopsRightAfterStartingWithEveryIoThreadAwake) {
+    HttpFrontConfig config = EchoFront::Fast();
+    config.ioThreads = 4;
+    for (int i = 0; i < 200; ++i) {
+        EchoFront server(config);
+        RawConnection conn(server.port);
+        ASSERT_TRUE(conn.Send(Post("a=1")));
+    }
+}
+
 TEST(HttpFront, PipelinedRequestsAreAnsweredInOrder) {
     EchoFront server;
     RawConnection conn(server.port);
