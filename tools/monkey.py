@@ -326,7 +326,7 @@ class Monkey:
         # often on the last spot, so piles grow and rounds end.
         w, h = self.size
         y = h * self.rng.uniform(0.45, 0.7)
-        if self.rng.random() < 0.5:
+        if self.rng.random() < 0.15:
             self.drop_x = self.rng.uniform(0.05, 0.95)
         self.touch("down", w * self.rng.uniform(0.2, 0.8), y)
         self.frames(1)
@@ -334,6 +334,19 @@ class Monkey:
         self.frames(1)
         self.touch("up", w * self.drop_x, y)
         self.frames(self.rng.randint(8, 30))
+
+    def act_finish_round(self):
+        # A player who keeps dropping until the pile reaches the line: a round
+        # whose drops roll apart takes hundreds of them.
+        w, h = self.size
+        for _ in range(800):
+            if "StageDisplayMng" not in self.tree() or "GameEndDialogMng" in self.tree():
+                return
+            x = w * self.rng.uniform(0.3, 0.7)
+            self.touch("down", x, h * 0.6)
+            self.frames(1)
+            self.touch("up", x, h * 0.6)
+            self.frames(12)
 
     def act_click(self):
         names = [n for n in self.tree() if PRESSABLE.search(n)]
@@ -390,10 +403,11 @@ class Monkey:
         names = self.tree()
         in_round = "StageDisplayMng" in names and not any(
             n.endswith("DialogMng") or n.endswith("AdView") and n != "BannerAdView" for n in names)
-        table = [(self.act_drop, 150 if in_round else 0), (self.act_click, 25), (self.act_tap, 8),
+        table = [(self.act_drop, 150 if in_round else 0), (self.act_finish_round, 1 if in_round else 0),
+                 (self.act_click, 25), (self.act_tap, 8),
                  (self.act_drag, 6), (self.act_key, 5), (self.act_background, 3), (self.act_free_space, 2),
-                 (self.act_text, 3), (self.act_wait, 4), (self.act_screenshot, 0.5), (self.act_restart, 0.4),
-                 (self.act_server, 0.3)]
+                 (self.act_text, 3), (self.act_wait, 4), (self.act_screenshot, 0.5), (self.act_restart, 0.1),
+                 (self.act_server, 0.1)]
         actions, weights = zip(*table)
         self.rng.choices(actions, weights)[0]()
 
