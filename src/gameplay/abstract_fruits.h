@@ -22,6 +22,5 @@ protected:
     float spriteWidthHalf = 0;  // world units
     float screenLeftEdge = 0;   // world x
     float screenRightEdge = 0;  // world x
-    Vector2 _preMousePosition;  // screen pixels of the last touched frame of a drag; (0, 0): none yet
-    Vector3 prePosition;        // world point of the last drag sample
+    Vector3 prePosition;  // world point of the last drag sample
 };

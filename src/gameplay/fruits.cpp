@@ -64,7 +64,9 @@ void Fruits::OnCreate() {
 }
 
 void Fruits::Update() {
-    if (_isTapping && !isReleaseTouch) TouchFeed();
+    // A replay's drag comes from the replay, never from a live touch.
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    if (_isTapping && !isReleaseTouch && !(stage && stage->playingReplay)) TouchFeed();
     // The speed before this frame's step, read when its contacts arrive.
     if (Rigidbody2D* body = _rigidbody2D.get(); body && isReleaseTouch)
         _fallSpeed = body->velocity().Magnitude();
@@ -77,24 +79,29 @@ void Fruits::PlayLanding() {
 }
 
 void Fruits::TouchFeed() {
-    if (Input::touchCount() == 0) return;
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (Input::touchCount() == 0 || !coords) return;
     Touch touch = Input::GetTouch(0);
-    if (touch.phase == TouchPhase::Moved) UpdateVelocity(touch.position);
-    _preMousePosition = touch.position;
+    DragStep(touch.phase == TouchPhase::Moved, coords->ScreenToWorldPoint(touch.position).x);
 }
 
 void Fruits::MouseFeed() {
-    Vector2 mouse = Input::mousePosition();
-    UpdateVelocity(mouse);
-    _preMousePosition = mouse;
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (coords) DragStep(true, coords->ScreenToWorldPoint(Input::mousePosition()).x);
 }
 
-void Fruits::UpdateVelocity(Vector2 inputPosition) {
-    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+void Fruits::DragStep(bool moved, float worldX) {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get())
+        stage->NoteInput(moved ? Replay::Input::Drag : Replay::Input::Hold, worldX);
+    // Only x is used: the piece moves sideways.
+    if (moved) UpdateVelocity({worldX, 0});
+    _dragStarted = true;
+}
+
+void Fruits::UpdateVelocity(Vector2 w) {
     Object2DMng* field = Object2DMng::Instance.get();
-    if (!coords || !field) return;
-    Vector2 w = coords->ScreenToWorldPoint(inputPosition);
-    if (_preMousePosition.SqrMagnitude() >= 1e-10f) {
+    if (!field) return;
+    if (_dragStarted) {
         // The nominal frame time, not this frame's: a hitch must not fling the
         // piece off the finger.
         float gain = NominalFrameTime() * field->blockSpeed;
@@ -116,11 +123,17 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
 void Fruits::MoveSideways(float dx) {
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field || isReleaseTouch) return;
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->NoteInput(Replay::Input::KeyMove, dx);
     Vector3 current = transform().position();
     float x = std::max(screenLeftEdge + spriteWidthHalf,
                        std::min(current.x + dx, screenRightEdge - spriteWidthHalf));
     if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
     field->MoveCatcher({x, current.y, 0});
+}
+
+void Fruits::KeyDrop() {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->NoteInput(Replay::Input::KeyDrop);
+    TapEndProc();
 }
 
 void Fruits::TapEndProc() {

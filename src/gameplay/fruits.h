@@ -31,12 +31,19 @@ public:
     void OnPress() override {}
     void OnContactBegin(const Collision2D& collision) override;
 
-    // One drag step from a screen position.
-    void UpdateVelocity(Vector2 inputPosition);
+    // One drag step towards a world point.
+    void UpdateVelocity(Vector2 worldPosition);
     void TouchFeed();
+    // A frame of the held touch as the stage sees it: moved to world x, or
+    // still. The first frame only takes the finger's place.
+    void DragStep(bool moved, float worldX);
+    // Whether keys and controllers may move and drop this piece: it hangs and no finger has it.
+    bool TakesKeys() const { return !isReleaseTouch && !_isTapping; }
     // Moves the hanging piece and the catcher sideways by dx world units,
     // within the same screen edges as a drag (keys and game controllers).
     void MoveSideways(float dx);
+    // Lets go of the piece from a key or controller.
+    void KeyDrop();
     // Feeds the mouse every frame of a drag; the touch feed is the one wired.
     void MouseFeed();
     // Releases the piece: it falls from rest where it hangs.
@@ -61,5 +68,6 @@ private:
     bool _isTapping = false;
     bool _isEvolution = false;
     bool _isOnceCollied = false;
+    bool _dragStarted = false;  // a frame of the held touch has been seen
     float _fallSpeed = 0;
 };

@@ -51,6 +51,7 @@ SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
 bool gFirstFrameLogged = false;
 std::function<void()> gSplash;
+std::function<void()> gInputHook;
 
 double MsSinceStart();
 
@@ -199,6 +200,7 @@ void App::Tick(double unscaledDt) {
     Scene& scene = Scene::Get();
     if (Input::applicationPauseChanged()) scene.SendApplicationPause(Input::applicationPaused());
     EventSystem::Process();
+    if (gInputHook) gInputHook();
     // A pause tapped in this frame stops this frame's step: a round-ending
     // contact must not open its dialog over a pause that froze its tweens.
     Time::ApplyTimeScale();
@@ -274,6 +276,10 @@ void App::Shutdown() {
     PrefsStore::SetCurrent(nullptr);
     gPrefs.reset();
     gInitialised = false;
+}
+
+void App::SetInputHook(std::function<void()> hook) {
+    gInputHook = std::move(hook);
 }
 
 void App::SetSplash(std::function<void()> buildSplash) {

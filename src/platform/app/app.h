@@ -60,6 +60,9 @@ public:
     // The frame's game phases alone (no window events, no drawing, no pacing):
     // what tests and benchmarks drive without a display.
     static void Tick(double unscaledDt);
+    // Called in every frame's input phase, after the pointer events and
+    // before physics: a replay feeds its recorded inputs here. Empty: none.
+    static void SetInputHook(std::function<void()> hook);
     // Empties the scene and every runtime (tasks, tweens, physics, clock,
     // input) for a fresh start in the same process.
     static void ResetWorld();

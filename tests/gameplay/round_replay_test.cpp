@@ -1,0 +1,155 @@
+// A finished round's replay plays back to the score the player saw, with the
+// fixed clock and with a window's uneven frame times; a replay that was
+// tampered with does not.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "gameplay/replay_files.h"
+#include "gameplay/replay_player.h"
+#include "gameplay/stage_display_mng.h"
+#include "menu/menu_display_mng.h"
+#include "platform/scene/log.h"
+#include "support/auto_player.h"
+
+namespace {
+
+struct Played {
+    uint32_t score = 0;
+    std::vector<uint8_t> replay;
+};
+
+// One automatic round to its end; frame times from `frameTime` when given.
+Played PlayRound(uint64_t seed, const GameScreen& screen, std::function<double()> frameTime = nullptr,
+                 bool matching = true) {
+    HeadlessGame::SetFrameTimes(nullptr);
+    HeadlessGame::Start(seed, screen);
+    HeadlessGame::SetFrameTimes(std::move(frameTime));
+    AutoPlayer::Round r =
+        AutoPlayer::PlayRound(matching ? AutoPlayer::MatchingPolicy(seed) : AutoPlayer::RandomPolicy(seed));
+    HeadlessGame::SetFrameTimes(nullptr);
+    EXPECT_TRUE(r.gameOver);
+    Played p{r.score, {}};
+    if (const auto& file = HeadlessGame::Stage()->ReplayFile()) p.replay = *file;
+    return p;
+}
+
+std::function<double()> UnevenFrames(uint64_t seed) {
+    auto rng = std::make_shared<std::mt19937_64>(seed);
+    return [rng] {
+        // A window at 30 to 144 Hz with hitches now and then.
+        std::uniform_real_distribution<double> dt(1.0 / 144, 1.0 / 24);
+        return (*rng)() % 40 == 0 ? 0.2 : dt(*rng);
+    };
+}
+
+class RoundReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(HeadlessGame::Init()); }
+    void TearDown() override {
+        HeadlessGame::SetFrameTimes(nullptr);
+        HeadlessGame::Stop();
+    }
+};
+
+TEST_F(RoundReplayTest, RoundsVerifyToTheirScores) {
+    struct Case {
+        const char* what;
+        uint64_t seed;
+        GameScreen screen;
+        bool uneven;
+    };
+    const Case cases[] = {
+        {"fixed clock", 3, {}, false},
+        {"uneven frames", 4, {}, true},
+        {"short window with a safe area", 5, {1080, 1920, Rect{0, 60, 1080, 1800}}, true},
+        {"narrow phone", 6, {720, 2400, Rect{0, 90, 720, 2250}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Played p = PlayRound(c.seed, c.screen, c.uneven ? UnevenFrames(c.seed) : nullptr);
+        ASSERT_FALSE(p.replay.empty());
+        EXPECT_LT(p.replay.size(), Replay::MAX_FILE_BYTES);
+        RoundReplay::Verdict v = RoundReplay::Verify(p.replay);
+        EXPECT_TRUE(v.ok) << v.error;
+        EXPECT_EQ(v.score, p.score);
+        EXPECT_GT(v.score, 0u);
+    }
+}
+
+TEST_F(RoundReplayTest, SecondRoundOfASessionVerifies) {
+    // The second round starts in a world the first one's pieces passed
+    // through, and deep into the random source.
+    HeadlessGame::Start(11);
+    AutoPlayer::PlayRound(AutoPlayer::RandomPolicy(1));
+    ASSERT_TRUE(HeadlessGame::Stage()->endGame);
+    HeadlessGame::Stage()->Retry();
+    HeadlessGame::Frames(2);
+    AutoPlayer::Round r = AutoPlayer::PlayRound(AutoPlayer::MatchingPolicy(2));
+    ASSERT_TRUE(r.gameOver);
+    std::vector<uint8_t> file = *HeadlessGame::Stage()->ReplayFile();
+    RoundReplay::Verdict v = RoundReplay::Verify(file);
+    EXPECT_TRUE(v.ok) << v.error;
+    EXPECT_EQ(v.score, r.score);
+}
+
+TEST_F(RoundReplayTest, TamperedReplaysAreRefused) {
+    Played p = PlayRound(7, {});
+    std::string error;
+    std::optional<Replay::Round> round = RoundReplay::Read(p.replay, error);
+    ASSERT_TRUE(round) << error;
+    ASSERT_GT(round->events.size(), 4u);
+
+    struct Case {
+        const char* what;
+        std::function<void(Replay::Round&)> change;
+    };
+    const Case cases[] = {
+        {"higher recorded score", [](Replay::Round& r) { r.score += 10; }},
+        {"another seed", [](Replay::Round& r) { r.seed ^= 1; }},
+        {"a drag moved", [](Replay::Round& r) {
+             for (Replay::Event& e : r.events)
+                 if (e.input == Replay::Input::Drag) e.value += 0.7f;
+         }},
+        {"frames cut off before the end", [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() / 2); }},
+        {"frames added after the end", [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() + 30, 1 / 30.0f); }},
+        {"slower frames", [](Replay::Round& r) {
+             for (float& dt : r.frameTimes) dt *= 0.5f;
+         }},
+        {"a change count never granted", [](Replay::Round& r) { r.changes = 200; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replay::Round forged = *round;
+        c.change(forged);
+        RoundReplay::Verdict v = RoundReplay::Verify(Replay::Encode(forged));
+        EXPECT_FALSE(v.ok);
+        EXPECT_FALSE(v.error.empty());
+    }
+    // The untouched round still verifies: the refusals above were the changes'.
+    EXPECT_TRUE(RoundReplay::Verify(Replay::Encode(*round)).ok);
+}
+
+TEST_F(RoundReplayTest, FinishedRoundsAreKeptInTheDataDirectory) {
+    namespace fs = std::filesystem;
+    fs::remove_all(ReplayFiles::Dir());
+    Played first = PlayRound(8, {}, nullptr, false);
+    ASSERT_TRUE(fs::exists(ReplayFiles::Dir() + "/round-000001.orpl"));
+    // The first round of an empty store is its best.
+    ASSERT_TRUE(fs::exists(ReplayFiles::Dir() + "/best.orpl"));
+    EXPECT_EQ(fs::file_size(ReplayFiles::Dir() + "/round-000001.orpl"), first.replay.size());
+
+    // Only the last KEPT round files stay; the best stays beside them.
+    for (int n = 2; n <= ReplayFiles::KEPT + 2; ++n) ReplayFiles::Keep(first.replay, false);
+    int rounds = 0;
+    for (const auto& e : fs::directory_iterator(ReplayFiles::Dir()))
+        rounds += e.path().filename().string().starts_with("round-");
+    EXPECT_EQ(rounds, ReplayFiles::KEPT);
+    EXPECT_FALSE(fs::exists(ReplayFiles::Dir() + "/round-000002.orpl"));
+    EXPECT_TRUE(fs::exists(ReplayFiles::Dir() + "/round-000052.orpl"));
+    EXPECT_TRUE(fs::exists(ReplayFiles::Dir() + "/best.orpl"));
+}
+
+}  // namespace
