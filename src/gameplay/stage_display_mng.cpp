@@ -305,7 +305,7 @@ void StageDisplayMng::HighlightEndingPiece() {
 
 void StageDisplayMng::GoToGameClearDialog() {
     if (DialogMng* dialogs = DialogMng::Instance.get())
-        dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{_score, 0, 0, _replayFile});
+        dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{.score = _score, .replay = _replayFile});
 }
 
 void StageDisplayMng::ResetParameter() {

@@ -98,7 +98,7 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
     if (Text* label = textPersonalRecordScore.get()) label->text = NO_SCORE_TEXT;
     RequestDataMng* rdm = RequestDataMng::Instance.get();
     if (param.score == 0 || !CheckNetwork() || !rdm) co_return;
-    co_await StartTask(rdm->SaveRecord(param.score));
+    co_await StartTask(rdm->SaveRecord(param.score, param.replay));
     Debug::Log("SaveRecordAndGetResultInfo 1");
     CommonDataMng* data = CommonDataMng::Instance.get();
     rdm = RequestDataMng::Instance.get();

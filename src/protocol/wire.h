@@ -34,6 +34,8 @@ inline constexpr std::string_view UNUSED_SCRIPTS[] = {
 
 inline constexpr std::string_view SECRET_HEADER = "X-Orchard-Secret";
 inline constexpr std::string_view SECRET_FIELD = "secret";
+// "insert_record.php": the round's replay file (Replay::ToBase64Url), optional.
+inline constexpr std::string_view REPLAY_FIELD = "replay";
 inline constexpr std::string_view FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
 // The "period" field of "select_rank_disp_info.php".
