@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     RankServerConfig config;
     config.rateLimit = options->rateLimit;
     config.threads = options->threads;
+    config.replays.required = options->requireVerified;
     RankServer server(*store, config);
     int port = server.Bind(options->host, options->port);
     if (port == 0) {
@@ -53,9 +54,10 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &sig);
         server.Stop();
     });
-    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\"}\n", options->host.c_str(),
-                 port, options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql",
-                 options->tz.c_str());
+    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"require_verified\":%s}\n",
+                 options->host.c_str(), port,
+                 options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql", options->tz.c_str(),
+                 options->requireVerified ? "true" : "false");
     bool served = server.Run();
     // Run returns once the listener is closed and every in-flight request has
     // been answered; a stop that did not come from a signal still needs the

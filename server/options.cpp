@@ -6,7 +6,8 @@
 
 const char* const USAGE =
     "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
-    "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n";
+    "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n"
+    "                     [--require-verified]\n";
 
 std::string DefaultSqlitePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -24,6 +25,10 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         if (a == "--help" || a == "-h") {
             help = true;
             return std::nullopt;
+        }
+        if (a == "--require-verified") {
+            o.requireVerified = true;
+            continue;
         }
         if (i + 1 >= args.size()) {
             error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;

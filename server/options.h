@@ -14,6 +14,7 @@ struct ServerOptions {
     std::string tz = "UTC";
     uint32_t rateLimit = 10;
     int threads = 64;
+    bool requireVerified = false;  // store only records whose replay reproduces their score
 };
 
 // nullopt with `error` set on a bad command line; `help` set for --help.

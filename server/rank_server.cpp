@@ -115,10 +115,12 @@ struct RankServer::Impl {
     RankStore& store;
     RankServerConfig config;
     RateLimiter limiter;
+    ReplayVerifier verifier;
     httplib::Server http;
     std::mutex logMutex;
 
-    Impl(RankStore& s, RankServerConfig c) : store(s), config(std::move(c)), limiter(config.rateLimit) {
+    Impl(RankStore& s, RankServerConfig c)
+        : store(s), config(std::move(c)), limiter(config.rateLimit), verifier(config.replays) {
         if (!config.clock)
             config.clock = [] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -265,6 +267,10 @@ struct RankServer::Impl {
         rec.clearNum = form.Number("clearNum");
         rec.name = CleanName(form.Text("name"));
         rec.playerId = Owner(form);
+        // After the secret's check: only a real request costs a replay's play.
+        ReplayVerifier::Judgement replay = verifier.Judge(form.Find(Wire::REPLAY_FIELD), rec.score);
+        if (!replay.store) throw Refusal{422, replay.reason};
+        rec.verified = replay.verified;
         rec.at = config.clock();
         std::string secret;
         if (rec.playerId == 0) {
@@ -343,4 +349,8 @@ void RankServer::Stop() {
 }
 bool RankServer::IsRunning() const {
     return _impl->http.is_running();
+}
+
+ReplayVerifier::Counters RankServer::ReplayCounters() const {
+    return _impl->verifier.counters();
 }

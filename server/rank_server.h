@@ -11,16 +11,19 @@
 #include <string>
 
 #include "rank_store.h"
+#include "replay_verifier.h"
 
 struct RankServerConfig {
     uint32_t rateLimit = 10;         // requests per second per address; 0 = off
     std::function<int64_t()> clock;  // Unix ms; empty = the system clock
     int threads = 64;                // one per open connection
     std::FILE* log = stderr;         // nullptr = no request log
+    ReplayVerifierConfig replays;    // how records' replays are judged
 };
 
 inline constexpr size_t REPORT_MAX_BYTES = 4096;
-inline constexpr size_t BODY_MAX_BYTES = 16384;
+// The form fields plus a replay at its largest in base64url.
+inline constexpr size_t BODY_MAX_BYTES = 16384 + 360 * 1024;
 inline constexpr size_t HEADERS_MAX = 64;
 
 class RankServer {
@@ -36,6 +39,7 @@ public:
     bool Run();
     void Stop();
     bool IsRunning() const;
+    ReplayVerifier::Counters ReplayCounters() const;
 
 private:
     struct Impl;

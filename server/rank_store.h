@@ -34,6 +34,7 @@ struct NewRecord {
     uint32_t score = 0;
     uint32_t clearNum = 0;
     int64_t at = 0;  // Unix ms
+    bool verified = false;  // its replay reproduced the score
 };
 
 class RankStore {
