@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/loopback.h"
 #include "support/subprocess.h"
@@ -17,12 +18,14 @@
 
 class RankdProcess {
 public:
-    // False when the server did not answer within a few seconds.
-    bool Start() {
+    // False when the server did not answer within a few seconds. `extra`
+    // goes on its command line.
+    bool Start(const std::vector<std::string>& extra = {}) {
         _port = FreeLoopbackPort();
-        if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
-                             "sqlite:" + _dir / "rank.db", "--rate-limit", "0"}))
-            return false;
+        std::vector<std::string> args = {ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port),
+                                         "--db", "sqlite:" + _dir / "rank.db", "--rate-limit", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!_process.Start(args)) return false;
         for (int i = 0; i < 500; ++i) {
             if (Accepts(_port)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
