@@ -235,7 +235,10 @@ void BM_VerifyReplays(benchmark::State& state) {
         std::clock_t start = std::clock();
         for (size_t i = 0; i < replays.size(); ++i) {
             RoundReplay::Verdict v = RoundReplay::Verify(replays[i]);
-            if (!v.ok || v.score != scores[i]) ++mismatched;
+            if (v.ok && v.score == scores[i]) continue;
+            ++mismatched;
+            std::fprintf(stderr, "round %zu (score %u) does not verify: %s\n", i, scores[i],
+                         v.ok ? "another score" : v.error.c_str());
         }
         cpu += double(std::clock() - start) / CLOCKS_PER_SEC;
     }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr char MAGIC[4] = {'O', 'R', 'P', 'L'};
 constexpr size_t HEADER_BYTES = 4 + 2 + 4 + 4;
-constexpr int COMPRESSION_LEVEL = 9;  // a round compresses in well under a millisecond
 constexpr uint8_t AFTER_PHYSICS_BIT = 0x80;
 
 class Writer {
@@ -138,6 +137,10 @@ bool HasValue(Input input) {
 }
 
 std::vector<uint8_t> Encode(const Round& round) {
+    return WrapBody(EncodeBody(round), round.rules, round.physics);
+}
+
+std::vector<uint8_t> EncodeBody(const Round& round) {
     Writer body;
     body.U64(round.seed);
     body.U64(round.draws);
@@ -158,18 +161,23 @@ std::vector<uint8_t> Encode(const Round& round) {
         if (HasValue(e.input)) body.F32(e.value);
     }
 
+    return std::move(body.out);
+}
+
+std::vector<uint8_t> WrapBody(std::span<const uint8_t> body, uint32_t rules, uint32_t physics,
+                              int compressionLevel) {
     Writer file;
     for (char c : MAGIC) file.U8(uint8_t(c));
     file.U16(FORMAT);
-    file.U32(round.rules);
-    file.U32(round.physics);
-    size_t bound = ZSTD_compressBound(body.out.size());
+    file.U32(rules);
+    file.U32(physics);
+    size_t bound = ZSTD_compressBound(body.size());
     file.out.resize(HEADER_BYTES + bound);
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, COMPRESSION_LEVEL);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, compressionLevel);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1);
-    size_t n = ZSTD_compress2(cctx, file.out.data() + HEADER_BYTES, bound, body.out.data(), body.out.size());
+    size_t n = ZSTD_compress2(cctx, file.out.data() + HEADER_BYTES, bound, body.data(), body.size());
     ZSTD_freeCCtx(cctx);
     file.out.resize(ZSTD_isError(n) ? HEADER_BYTES : HEADER_BYTES + n);
     return std::move(file.out);

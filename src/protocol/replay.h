@@ -59,6 +59,11 @@ struct Round {
 };
 
 std::vector<uint8_t> Encode(const Round& round);
+// Encode in two halves: the unpacked body, and the file around a body (tests
+// and the fuzzer reach the body's checks through them).
+std::vector<uint8_t> EncodeBody(const Round& round);
+std::vector<uint8_t> WrapBody(std::span<const uint8_t> body, uint32_t rules, uint32_t physics,
+                              int compressionLevel = 9);
 // Nothing on damage, truncation, a size over the bounds or another format or
 // version; `error` then says which, in a few words.
 std::optional<Round> Decode(std::span<const uint8_t> bytes, uint32_t rules, uint32_t physics,
