@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,18 @@ int Verify(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string verifyPath;
+    std::string verifyPath, replayPath;
     if (TakeFlag(argc, argv, "--verify", &verifyPath)) return Verify(verifyPath);
+    std::optional<Replay::Round> replay;
+    if (TakeFlag(argc, argv, "--replay", &replayPath)) {
+        std::vector<uint8_t> file;
+        std::string why = "cannot read " + replayPath;
+        if (!replayPath.empty() && ReadReplayFile(replayPath, file)) replay = RoundReplay::Read(file, why);
+        if (!replay) {
+            std::fprintf(stderr, "orchard: --replay %s: %s\n", replayPath.c_str(), why.c_str());
+            return 1;
+        }
+    }
     // --demo is the engine's own check scene; everything else goes to the app.
     bool demo = TakeFlag(argc, argv, "--demo", nullptr);
     AppConfig config;
@@ -70,9 +81,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", AppConfig::USAGE);
         return 0;
     }
-    if (!demo) App::SetSplash(BuildSplashScene);
+    if (!demo && !replay) App::SetSplash(BuildSplashScene);
     if (!App::Init(config)) return 1;
-    int code = App::Run(demo ? BuildDemoScene : BuildGameScene);
+    int code = replay ? App::Run([&] { BuildReplayScene(*replay); })
+                      : App::Run(demo ? BuildDemoScene : BuildGameScene);
     App::Shutdown();
     return code;
 }

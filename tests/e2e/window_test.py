@@ -2,13 +2,16 @@
 """The game in a real window under Xvfb, driven like a player with xdotool.
 
 Drops a piece with the mouse and checks it lands under the release point,
-starts a round from the home screen, makes the window landscape and checks the play area is letterboxed, closes
-the window and checks a clean exit with the saves written.
+starts a round from the home screen, makes the window landscape and checks the play area is letterboxed, plays
+the round to its end and checks its replay verifies to the score shown, closes the window and checks a clean exit
+with the saves written.
 
 usage: window_test.py ORCHARD_BINARY     (exit 0 pass, 1 fail, 77 skip)
 """
 import ctypes
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -218,6 +221,29 @@ def main():
         if not orange or min(orange) < ox + px or max(orange) >= ox + px + pw:
             fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
         print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
+
+        # Drops in one column until the round ends; its replay, played without
+        # a window, must come to the score the player saw with this window's own frame times.
+        replay = os.path.join(data, "replays", "round-000001.orpl")
+        drop_x, drop_y = ox + px + pw // 2, oy + LH * 45 // 100
+        deadline = time.time() + 240
+        while not os.path.exists(replay):
+            if time.time() > deadline:
+                fail("the round did not end within four minutes of drops")
+            xdo("mousemove", str(drop_x), str(drop_y))
+            xdo("mousedown", "1")
+            xdo("mousemove", str(drop_x + 3), str(drop_y))
+            time.sleep(0.1)
+            xdo("mouseup", "1")
+            time.sleep(0.7)
+        seen = wait_for("the round's end in the log",
+                        lambda: re.search(r"round over: score (\d+), replay", open(log).read()), 10)
+        verdict = subprocess.run([binary, "--verify", replay], capture_output=True, text=True)
+        result = json.loads(verdict.stdout)
+        if verdict.returncode != 0 or not result.get("ok") or result.get("score") != int(seen.group(1)):
+            fail("the window round's replay gives %s (exit %d), the player saw %s"
+                 % (verdict.stdout.strip(), verdict.returncode, seen.group(1)))
+        print("replay of the window round verifies: score %d in %d frames" % (result["score"], result["frames"]))
 
         send_close(display, window)
         try:
