@@ -193,6 +193,9 @@ void Fruits::OnContactBegin(const Collision2D& collision) {
 void Fruits::ChangeNextPlanet(GameObject* collision) {
     Fruits* o = collision->GetComponent<Fruits>();
     if (!o || o->fruitsType != fruitsType || o->isNewCreated || isNewCreated) return;
+    // The end froze the pile: contacts still delivered from its last step
+    // merge nothing, so the score stays the one the end dialog shows.
+    if (const StageDisplayMng* stage = StageDisplayMng::Instance.get(); stage && stage->endGame) return;
     isNewCreated = true;
     PlayEffect(Consts::SE_EVOLUTION);
     // Larger kinds add a deeper layer under the merge sound.

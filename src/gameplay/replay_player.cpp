@@ -155,6 +155,12 @@ void ReplayPlayer::Play(const Replay::Event& e) {
         case Input::Pause:
             stage->Pause();
             break;
+        case Input::ScreenWidth:
+            Screen::SetSize(int(e.value), Screen::height());
+            break;
+        case Input::ScreenHeight:
+            Screen::SetSize(Screen::width(), int(e.value));
+            break;
     }
 }
 

@@ -26,6 +26,7 @@ void ReplayRecorder::Begin() {
     std::copy(std::begin(area), std::end(area), _round.safeArea);
     _round.startedAfterPhysics = Physics2D::simulatedFrame() == Time::frameCount();
     _startFrame = Time::frameCount();
+    _width = Screen::width(), _height = Screen::height();
     _active = true;
     _broken = false;
     Frame();
@@ -33,6 +34,7 @@ void ReplayRecorder::Begin() {
 
 void ReplayRecorder::Frame() {
     if (!_active) return;
+    NoteScreen();
     size_t frame = size_t(Time::frameCount() - _startFrame);
     if (_round.frameTimes.size() == frame + 1) return;
     if (_round.frameTimes.size() != frame && !_broken) {
@@ -43,9 +45,23 @@ void ReplayRecorder::Frame() {
     _round.frameTimes.resize(frame + 1, Time::unscaledDeltaTime());
 }
 
+// A window resized before this frame's tick: the size goes in ahead of the
+// frame's inputs from after physics, where the stage would have met it.
+void ReplayRecorder::NoteScreen() {
+    using Replay::Input;
+    int w = Screen::width(), h = Screen::height();
+    if (w == _width && h == _height) return;
+    uint32_t frame = uint32_t(Time::frameCount() - _startFrame);
+    auto at = _round.events.end();
+    while (at != _round.events.begin() && (at - 1)->frame == frame && (at - 1)->afterPhysics) --at;
+    if (h != _height) at = _round.events.insert(at, {frame, false, Input::ScreenHeight, float(h)}) + 1;
+    if (w != _width) _round.events.insert(at, {frame, false, Input::ScreenWidth, float(w)});
+    _width = w, _height = h;
+}
+
 void ReplayRecorder::Note(Replay::Input input, float value) {
     if (!_active) return;
-    Frame();
+    Frame();  // the screen first, should it have changed
     _round.events.push_back({uint32_t(Time::frameCount() - _startFrame),
                              Physics2D::simulatedFrame() == Time::frameCount(), input, value});
 }

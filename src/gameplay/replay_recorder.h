@@ -32,8 +32,11 @@ public:
     bool active() const { return _active; }
 
 private:
+    void NoteScreen();
+
     bool _active = false;
     bool _broken = false;
     int64_t _startFrame = 0;
+    int _width = 0, _height = 0;  // the screen's size in the last frame seen
     Replay::Round _round;
 };

@@ -124,6 +124,10 @@ bool ReadBody(Reader& r, Round& round, std::string& error) {
             e.value = r.F32();
             if (!r.ok()) return Fail(error, "truncated");
             if (!std::isfinite(e.value) || std::abs(e.value) > 1e6f) return Fail(error, "bad input value");
+            bool screen = e.input == Input::ScreenWidth || e.input == Input::ScreenHeight;
+            if (screen && (e.value < 1 || e.value > MAX_SCREEN_SIDE || e.value != std::floor(e.value) ||
+                           e.afterPhysics))
+                return Fail(error, "bad screen size");
         }
     }
     if (!r.atEnd()) return Fail(error, "trailing bytes");
@@ -133,7 +137,8 @@ bool ReadBody(Reader& r, Round& round, std::string& error) {
 }  // namespace
 
 bool HasValue(Input input) {
-    return input == Input::Drag || input == Input::KeyMove;
+    return input == Input::Drag || input == Input::KeyMove || input == Input::ScreenWidth ||
+           input == Input::ScreenHeight;
 }
 
 std::vector<uint8_t> Encode(const Round& round) {

@@ -29,10 +29,25 @@ inline constexpr int MAX_SCREEN_SIDE = 8192;
 // The stage's inputs. Press and Release are the touch area's; Hold and Drag
 // are a held touch's frames (still, and moved to a world x); KeyMove shifts
 // the hanging piece by a world dx and KeyDrop lets it go; Change, RotateDown,
-// RotateUp and Pause are the stage's buttons (Pause toggles).
-enum class Input : uint8_t { Press, Release, Hold, Drag, KeyMove, KeyDrop, Change, RotateDown, RotateUp, Pause };
-inline constexpr int INPUT_KINDS = 10;
-// Whether an input carries a value (a world x or dx).
+// RotateUp and Pause are the stage's buttons (Pause toggles). ScreenWidth and
+// ScreenHeight are a resized window's new size in pixels (the screen's edges
+// in the world move by a rounding), always before physics.
+enum class Input : uint8_t {
+    Press,
+    Release,
+    Hold,
+    Drag,
+    KeyMove,
+    KeyDrop,
+    Change,
+    RotateDown,
+    RotateUp,
+    Pause,
+    ScreenWidth,
+    ScreenHeight,
+};
+inline constexpr int INPUT_KINDS = 12;
+// Whether an input carries a value (a world x or dx, or pixels).
 bool HasValue(Input input);
 
 struct Event {

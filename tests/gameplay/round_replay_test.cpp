@@ -11,6 +11,7 @@
 #include "gameplay/replay_player.h"
 #include "gameplay/stage_display_mng.h"
 #include "menu/menu_display_mng.h"
+#include "platform/render/render.h"
 #include "platform/scene/log.h"
 #include "support/auto_player.h"
 
@@ -36,10 +37,13 @@ Played PlayRound(uint64_t seed, const GameScreen& screen, std::function<double()
     return p;
 }
 
-std::function<double()> UnevenFrames(uint64_t seed) {
+// A window at 24 to 144 Hz with hitches now and then; resized (as a window
+// is letterboxed again, to a size of a slightly other shape) when `resizeAt` frames have passed.
+std::function<double()> UnevenFrames(uint64_t seed, int resizeAt = -1) {
     auto rng = std::make_shared<std::mt19937_64>(seed);
-    return [rng] {
-        // A window at 30 to 144 Hz with hitches now and then.
+    auto frames = std::make_shared<int>(0);
+    return [rng, frames, resizeAt] {
+        if ((*frames)++ == resizeAt) Screen::SetSize(Screen::width() / 2 + 1, Screen::height() / 2);
         std::uniform_real_distribution<double> dt(1.0 / 144, 1.0 / 24);
         return (*rng)() % 40 == 0 ? 0.2 : dt(*rng);
     };
@@ -60,16 +64,18 @@ TEST_F(RoundReplayTest, RoundsVerifyToTheirScores) {
         uint64_t seed;
         GameScreen screen;
         bool uneven;
+        int resizeAt = -1;
     };
     const Case cases[] = {
         {"fixed clock", 3, {}, false},
         {"uneven frames", 4, {}, true},
+        {"window resized mid-round", 9, {}, true, 500},
         {"short window with a safe area", 5, {1080, 1920, Rect{0, 60, 1080, 1800}}, true},
         {"narrow phone", 6, {720, 2400, Rect{0, 90, 720, 2250}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Played p = PlayRound(c.seed, c.screen, c.uneven ? UnevenFrames(c.seed) : nullptr);
+        Played p = PlayRound(c.seed, c.screen, c.uneven ? UnevenFrames(c.seed, c.resizeAt) : nullptr);
         ASSERT_FALSE(p.replay.empty());
         EXPECT_LT(p.replay.size(), Replay::MAX_FILE_BYTES);
         RoundReplay::Verdict v = RoundReplay::Verify(p.replay);
