@@ -74,18 +74,7 @@ protected:
         for (const auto& l : lines) n += l.find(part) != std::string::npos;
         return n;
     }
-    // What the server's own file holds, through the sqlite3 shell.
-    std::string Query(const std::string& sql) {
-        std::string cmd = "sqlite3 '" + server.dir() / "rank.db" + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) out += buf;
-            pclose(p);
-        }
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
+    std::string Query(const std::string& sql) { return server.Query(sql); }
     static void Type(InputField* field, const std::string& text) {
         UiFrames::Click(&field->gameObject());
         Input::FeedText(text);

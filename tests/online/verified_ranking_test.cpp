@@ -35,17 +35,7 @@ protected:
         Reachability::Configure(*ServerAddress::Parse("http://127.0.0.1:9"), true);
     }
 
-    std::string Query(const std::string& sql) {
-        std::string cmd = "sqlite3 '" + server.dir() / "rank.db" + "' \"" + sql + "\"";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) out += buf;
-            pclose(p);
-        }
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
+    std::string Query(const std::string& sql) { return server.Query(sql); }
 
     httplib::Result Post(std::string_view script, const Form::Fields& fields) {
         httplib::Client http("127.0.0.1", server.port());

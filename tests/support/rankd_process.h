@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,18 @@ public:
     int port() const { return _port; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(_port); }
     const TempDir& dir() const { return _dir; }
+    // What the server's own file answers to `sql`, through the sqlite3 shell.
+    std::string Query(const std::string& sql) const {
+        std::string cmd = "sqlite3 '" + _dir / "rank.db" + "' \"" + sql + "\"";
+        std::string out;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
 
 private:
     static bool Accepts(int port) {
