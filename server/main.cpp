@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     });
     std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"require_verified\":%s}\n",
                  options->host.c_str(), port,
-                 options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql", options->tz.c_str(),
-                 options->requireVerified ? "true" : "false");
+                 options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql",
+                 options->tz.c_str(), options->requireVerified ? "true" : "false");
     bool served = server.Run();
     // Run returns once the listener is closed and every in-flight request has
     // been answered; a stop that did not come from a signal still needs the

@@ -16,9 +16,9 @@
 #include <vector>
 
 struct ReplayVerifierConfig {
-    bool required = false;      // --require-verified: only records whose replay reproduces them are stored
-    double cpuSeconds = 10;     // the most CPU time one replay may take
-    size_t queueMax = 256;      // replays waiting beyond this are not played (busy)
+    bool required = false;   // --require-verified: only records whose replay reproduces them are stored
+    double cpuSeconds = 10;  // the most CPU time one replay may take
+    size_t queueMax = 256;   // replays waiting beyond this are not played (busy)
 };
 
 class ReplayVerifier {
@@ -29,9 +29,9 @@ public:
     ReplayVerifier& operator=(const ReplayVerifier&) = delete;
 
     struct Judgement {
-        bool store = true;     // false: refuse the record (422) with `reason`
+        bool store = true;  // false: refuse the record (422) with `reason`
         bool verified = false;
-        std::string reason;    // why it is not verified; empty when it is
+        std::string reason;  // why it is not verified; empty when it is
     };
     // `replay` is the form field's text (null when the field is absent).
     // Blocks until the replay has played.

@@ -22,5 +22,5 @@ protected:
     float spriteWidthHalf = 0;  // world units
     float screenLeftEdge = 0;   // world x
     float screenRightEdge = 0;  // world x
-    Vector3 prePosition;  // world point of the last drag sample
+    Vector3 prePosition;        // world point of the last drag sample
 };

@@ -123,7 +123,8 @@ void Fruits::UpdateVelocity(Vector2 w) {
 void Fruits::MoveSideways(float dx) {
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field || isReleaseTouch) return;
-    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->NoteInput(Replay::Input::KeyMove, dx);
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get())
+        stage->NoteInput(Replay::Input::KeyMove, dx);
     Vector3 current = transform().position();
     float x = std::max(screenLeftEdge + spriteWidthHalf,
                        std::min(current.x + dx, screenRightEdge - spriteWidthHalf));

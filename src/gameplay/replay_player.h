@@ -51,7 +51,7 @@ private:
 
 namespace RoundReplay {
 
-inline constexpr double CPU_SECONDS = 10;  // per replay; a 5-minute round takes well under one
+inline constexpr double CPU_SECONDS = 10;          // per replay; a 5-minute round takes well under one
 inline constexpr uint64_t MAX_DRAWS = 10'000'000;  // draws before a round: skipping them takes ~10 ms
 
 struct Verdict {

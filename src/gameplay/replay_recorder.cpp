@@ -1,5 +1,7 @@
 #include "gameplay/replay_recorder.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/physics/physics.h"
@@ -39,7 +41,8 @@ void ReplayRecorder::Frame() {
     if (_round.frameTimes.size() == frame + 1) return;
     if (_round.frameTimes.size() != frame && !_broken) {
         // A frame without its time step cannot be played again.
-        Debug::LogError("replay: frame " + std::to_string(frame) + " of the round came without its predecessor");
+        Debug::LogError("replay: frame " + std::to_string(frame) +
+                        " of the round came without its predecessor");
         _broken = true;
     }
     _round.frameTimes.resize(frame + 1, Time::unscaledDeltaTime());

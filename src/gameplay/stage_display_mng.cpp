@@ -257,8 +257,9 @@ void StageDisplayMng::GameOver() {
     if (playingReplay) return;
     if (std::vector<uint8_t> file = _replay.Finish(_score); !file.empty())
         _replayFile = std::make_shared<const std::vector<uint8_t>>(std::move(file));
-    Debug::Log("round over: score " + std::to_string(_score) +
-               (_replayFile ? ", replay of " + std::to_string(_replayFile->size()) + " bytes" : ", no replay"));
+    Debug::Log(
+        "round over: score " + std::to_string(_score) +
+        (_replayFile ? ", replay of " + std::to_string(_replayFile->size()) + " bytes" : ", no replay"));
 
     Debug::Log("InActiveUI start");
     if (GameObject* o = rankRoot.get()) o->SetActive(false);
@@ -307,7 +308,8 @@ void StageDisplayMng::HighlightEndingPiece() {
 
 void StageDisplayMng::GoToGameClearDialog() {
     if (DialogMng* dialogs = DialogMng::Instance.get())
-        dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{.score = _score, .replay = _replayFile});
+        dialogs->GoTo(Consts::DialogType::GameEnd,
+                      GameEndDialogParam{.score = _score, .replay = _replayFile});
 }
 
 void StageDisplayMng::ResetParameter() {

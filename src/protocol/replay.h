@@ -63,13 +63,13 @@ struct Round {
     uint32_t physics = 0;  // the physics engine's version
     uint64_t seed = 0;     // the random source's seed and the draws made before the round
     uint64_t draws = 0;
-    uint16_t width = 0, height = 0;       // screen pixels
-    float safeArea[4] = {0, 0, 0, 0};     // x, y, width, height; pixels, origin bottom left
-    bool startedAfterPhysics = false;     // the round began after its first frame's physics
-    uint8_t changes = 0;                  // uses of the change button at the start
-    uint32_t score = 0;                   // the score the round ended with
-    std::vector<float> frameTimes;        // real seconds of each frame from the one it began in
-    std::vector<Event> events;            // in the order the stage saw them
+    uint16_t width = 0, height = 0;    // screen pixels
+    float safeArea[4] = {0, 0, 0, 0};  // x, y, width, height; pixels, origin bottom left
+    bool startedAfterPhysics = false;  // the round began after its first frame's physics
+    uint8_t changes = 0;               // uses of the change button at the start
+    uint32_t score = 0;                // the score the round ended with
+    std::vector<float> frameTimes;     // real seconds of each frame from the one it began in
+    std::vector<Event> events;         // in the order the stage saw them
     bool operator==(const Round&) const = default;
 };
 

@@ -115,13 +115,17 @@ TEST_F(RoundReplayTest, TamperedReplaysAreRefused) {
     const Case cases[] = {
         {"higher recorded score", [](Replay::Round& r) { r.score += 10; }},
         {"another seed", [](Replay::Round& r) { r.seed ^= 1; }},
-        {"a drag moved", [](Replay::Round& r) {
+        {"a drag moved",
+         [](Replay::Round& r) {
              for (Replay::Event& e : r.events)
                  if (e.input == Replay::Input::Drag) e.value += 0.7f;
          }},
-        {"frames cut off before the end", [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() / 2); }},
-        {"frames added after the end", [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() + 30, 1 / 30.0f); }},
-        {"slower frames", [](Replay::Round& r) {
+        {"frames cut off before the end",
+         [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() / 2); }},
+        {"frames added after the end",
+         [](Replay::Round& r) { r.frameTimes.resize(r.frameTimes.size() + 30, 1 / 30.0f); }},
+        {"slower frames",
+         [](Replay::Round& r) {
              for (float& dt : r.frameTimes) dt *= 0.5f;
          }},
         {"a change count never granted", [](Replay::Round& r) { r.changes = 200; }},

@@ -76,10 +76,16 @@ TEST_F(VerifiedRankingTest, TheGamesOwnRoundRanksAndForgedScoresAreRefused) {
     const Case forged[] = {
         {"a bare top score", {{"id", "0"}, {"name", "x"}, {"score", "4294967295"}, {"clearNum", "1"}}},
         {"the real replay with a higher score",
-         {{"id", "0"}, {"name", "x"}, {"score", Wire::ToDecimal(round.score + 10)}, {"clearNum", "1"},
+         {{"id", "0"},
+          {"name", "x"},
+          {"score", Wire::ToDecimal(round.score + 10)},
+          {"clearNum", "1"},
           {"replay", encoded}}},
         {"a damaged replay",
-         {{"id", "0"}, {"name", "x"}, {"score", Wire::ToDecimal(round.score)}, {"clearNum", "1"},
+         {{"id", "0"},
+          {"name", "x"},
+          {"score", Wire::ToDecimal(round.score)},
+          {"clearNum", "1"},
           {"replay", Replay::ToBase64Url(damaged)}}},
     };
     for (const Case& c : forged) {

@@ -85,7 +85,11 @@ TEST(ReplayFile, DamageIsNamed) {
         {"negative frame time", body([](Replay::Round& r) { r.frameTimes[3] = -0.01f; }), "bad frame time"},
         {"frame longer than the loop allows", body([](Replay::Round& r) { r.frameTimes[5] = 0.3f; }),
          "bad frame time"},
-        {"no frames", body([](Replay::Round& r) { r.frameTimes.clear(); r.events.clear(); }), "bad frame count"},
+        {"no frames", body([](Replay::Round& r) {
+             r.frameTimes.clear();
+             r.events.clear();
+         }),
+         "bad frame count"},
         {"input after the last frame", body([](Replay::Round& r) { r.events.back().frame = 900; }),
          "input after the last frame"},
         {"drag to infinity", body([](Replay::Round& r) { r.events[2].value = INFINITY; }), "bad input value"},
@@ -122,7 +126,8 @@ TEST(ReplayFile, Base64UrlIsStrict) {
         EXPECT_EQ(Replay::ToBase64Url(c.bytes), c.text);
         EXPECT_EQ(Replay::FromBase64Url(c.text), c.bytes);
     }
-    for (const char* bad : {"A", "AB=", "AB+/", "a b", "-x"})  // a lone symbol, padding, the other alphabet, space, stray low bits
+    for (const char* bad : {"A", "AB=", "AB+/", "a b",
+                            "-x"})  // a lone symbol, padding, the other alphabet, space, stray low bits
         EXPECT_FALSE(Replay::FromBase64Url(bad)) << bad;
 }
 
@@ -143,11 +148,21 @@ TEST(ReplayFile, SeededMutationsNeverBreakTheReader) {
         for (int s = 0; s < steps && !b.empty(); ++s) {
             size_t at = rng() % b.size();
             switch (rng() % 6) {
-                case 0: b[at] ^= uint8_t(1 << (rng() % 8)); break;
-                case 1: b[at] = uint8_t(rng()); break;
-                case 2: b.resize(at); break;
-                case 3: b.insert(b.begin() + long(at), uint8_t(rng())); break;
-                case 4: b.erase(b.begin() + long(at)); break;
+                case 0:
+                    b[at] ^= uint8_t(1 << (rng() % 8));
+                    break;
+                case 1:
+                    b[at] = uint8_t(rng());
+                    break;
+                case 2:
+                    b.resize(at);
+                    break;
+                case 3:
+                    b.insert(b.begin() + long(at), uint8_t(rng()));
+                    break;
+                case 4:
+                    b.erase(b.begin() + long(at));
+                    break;
                 default:  // a count or a size made huge
                     for (size_t k = at; k < std::min(b.size(), at + 4); ++k) b[k] = 0xFF;
             }

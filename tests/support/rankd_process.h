@@ -23,8 +23,13 @@ public:
     // goes on its command line.
     bool Start(const std::vector<std::string>& extra = {}) {
         _port = FreeLoopbackPort();
-        std::vector<std::string> args = {ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port),
-                                         "--db", "sqlite:" + _dir / "rank.db", "--rate-limit", "0"};
+        std::vector<std::string> args = {ORCHARD_RANKD_BINARY,
+                                         "--listen",
+                                         "127.0.0.1:" + std::to_string(_port),
+                                         "--db",
+                                         "sqlite:" + _dir / "rank.db",
+                                         "--rate-limit",
+                                         "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         if (!_process.Start(args)) return false;
         for (int i = 0; i < 500; ++i) {

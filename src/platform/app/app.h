@@ -1,8 +1,7 @@
 #pragma once
 // The main loop. One frame:
-//   input -> background/foreground -> pointer events -> fixed-step physics + contacts -> ad network -> first frames ->
-//   update -> frame tasks -> tweens -> late update -> deferred destruction ->
-//   layout -> draw
+//   input -> background/foreground -> pointer events -> fixed-step physics + contacts -> ad network -> first
+//   frames -> update -> frame tasks -> tweens -> late update -> deferred destruction -> layout -> draw
 // Any driver may call Frame(): the desktop loop, the headless loop, tests.
 
 #include <cstdint>
