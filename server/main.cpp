@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <thread>
@@ -23,12 +24,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // SIGTERM and SIGINT go to one waiting thread; every other thread has them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Every connection is a descriptor; the soft limit is often 1024.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    // SIGTERM, SIGINT and SIGHUP go to one waiting thread; every other thread
+    // has them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<RankStore> store;
@@ -42,6 +52,11 @@ int main(int argc, char** argv) {
     config.rateLimit = options->rateLimit;
     config.threads = options->threads;
     config.replays.required = options->requireVerified;
+    config.http.tlsCert = options->tlsCert;
+    config.http.tlsKey = options->tlsKey;
+    config.http.trustedProxies = options->trustedProxies;
+    config.http.limits.connections = options->maxConnections;
+    config.http.limits.perAddress = options->maxPerAddress;
     RankServer server(*store, config);
     int port = server.Bind(options->host, options->port);
     if (port == 0) {
@@ -49,21 +64,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+    std::thread signalWaiter([&] {
+        for (int sig = 0; sigwait(&signals, &sig) == 0;) {
+            if (sig != SIGHUP) break;
+            if (!options->tlsCert.empty()) server.ReloadTls();
+        }
         server.Stop();
     });
-    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"require_verified\":%s}\n",
+    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"tls\":%s,\"require_verified\":%s}\n",
                  options->host.c_str(), port,
                  options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql",
-                 options->tz.c_str(), options->requireVerified ? "true" : "false");
+                 options->tz.c_str(), options->tlsCert.empty() ? "false" : "true",
+                 options->requireVerified ? "true" : "false");
     bool served = server.Run();
     // Run returns once the listener is closed and every in-flight request has
     // been answered; a stop that did not come from a signal still needs the
-    // stopper to end.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    // signal waiter to end.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
     store.reset();  // the writer finishes its queue before the process ends
     std::fputs("{\"stopped\":true}\n", stderr);
     return served ? 0 : 1;

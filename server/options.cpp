@@ -7,7 +7,8 @@
 const char* const USAGE =
     "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                     [--redis redis://HOST:PORT] [--tz ZONE] [--rate-limit N] [--threads N]\n"
-    "                     [--require-verified]\n";
+    "                     [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
+    "                     [--max-connections N] [--max-per-address N] [--require-verified]\n";
 
 std::string DefaultSqlitePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -59,20 +60,42 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             o.redis = v;
         } else if (a == "--tz") {
             o.tz = v;
-        } else if (a == "--rate-limit" || a == "--threads") {
+        } else if (a == "--rate-limit" || a == "--threads" || a == "--max-connections" ||
+                   a == "--max-per-address") {
             auto n = Wire::ParseId(v);
-            if (!n || (a == "--threads" && (*n == 0 || *n > 1024))) {
+            bool positive = a == "--threads" || a == "--max-connections";
+            if (!n || (positive && *n == 0) || (a == "--threads" && *n > 1024) ||
+                (a == "--max-connections" && *n > 1000000)) {
                 error = a + " wants a number, got " + v;
                 return std::nullopt;
             }
             if (a == "--threads")
                 o.threads = int(*n);
+            else if (a == "--max-connections")
+                o.maxConnections = *n;
+            else if (a == "--max-per-address")
+                o.maxPerAddress = *n;
             else
                 o.rateLimit = *n;
+        } else if (a == "--tls-cert") {
+            o.tlsCert = v;
+        } else if (a == "--tls-key") {
+            o.tlsKey = v;
+        } else if (a == "--trusted-proxy") {
+            auto list = ParseCidrList(v, error);
+            if (!list) {
+                error = "--trusted-proxy: " + error;
+                return std::nullopt;
+            }
+            o.trustedProxies.insert(o.trustedProxies.end(), list->begin(), list->end());
         } else {
             error = "unknown argument " + a;
             return std::nullopt;
         }
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return std::nullopt;
     }
     if (o.db.empty()) o.db = "sqlite:" + DefaultSqlitePath();
     bool pg = o.db.rfind("sqlite:", 0) != 0;

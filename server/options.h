@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client_address.h"
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
@@ -14,6 +16,10 @@ struct ServerOptions {
     std::string tz = "UTC";
     uint32_t rateLimit = 10;
     int threads = 64;
+    std::string tlsCert, tlsKey;       // PEM files: HTTPS instead of HTTP
+    std::vector<Cidr> trustedProxies;  // peers whose X-Forwarded-For names the client
+    uint32_t maxConnections = 20000;
+    uint32_t maxPerAddress = 64;  // 0 = no cap
     bool requireVerified = false;  // store only records whose replay reproduces their score
 };
 

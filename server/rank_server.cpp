@@ -1,11 +1,12 @@
 #include "rank_server.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "protocol/name_filter.h"
 #include "rate_limiter.h"
@@ -19,22 +20,13 @@ struct Refusal {
     std::string reason;
 };
 
-// What the log line of the request being served on this thread says.
-struct RequestNote {
-    std::chrono::steady_clock::time_point start;
-    bool started = false;
-    int64_t player = -1;
-    std::string error;
-};
-thread_local RequestNote note;
-
 class FormFields {
 public:
     explicit FormFields(Form::Fields fields) : _fields(std::move(fields)) {
-        for (size_t i = 0; i < _fields.size(); ++i)
-            for (size_t j = 0; j < i; ++j)
-                if (_fields[i].first == _fields[j].first)
-                    throw Refusal{400, "field " + Printable(_fields[i].first) + " given twice"};
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(_fields.size());
+        for (const auto& [key, value] : _fields)
+            if (!seen.insert(key).second) throw Refusal{400, "field " + Printable(key) + " given twice"};
     }
 
     const std::string* Find(std::string_view key) const {
@@ -80,22 +72,16 @@ std::string CleanName(const std::string& raw) {
     return NameFilter::Apply(kept);
 }
 
-// The reason line for refusals that the HTTP library makes itself.
-std::string LibraryRefusal(int status) {
-    switch (status) {
-        case 400:
-            return "malformed request";
-        case 404:
-            return "no such path";
-        case 413:
-            return "request body too large";
-        case 414:
-            return "request line too long";
-        case 431:
-            return "request headers too large";
-        default:
-            return "request refused (" + std::to_string(status) + ")";
-    }
+// The media type without its parameters, compared as the RFC says: case-insensitively.
+bool IsFormType(const std::string* contentType) {
+    if (!contentType) return false;
+    std::string_view type = *contentType;
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    const std::string_view form = Wire::FORM_CONTENT_TYPE;
+    return type.size() == form.size() &&
+           std::equal(type.begin(), type.end(), form.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 std::string IsoTime(std::chrono::system_clock::time_point t) {
@@ -109,6 +95,18 @@ std::string IsoTime(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
+void Refuse(ServerReply& res, const Refusal& r) {
+    res.status = r.status;
+    res.contentType = "text/plain";
+    res.body = r.reason + "\n";
+    res.error = r.reason;
+}
+
+void AnswerText(ServerReply& res, std::string text) {
+    res.contentType = "text/plain";
+    res.body = std::move(text);
+}
+
 }  // namespace
 
 struct RankServer::Impl {
@@ -116,7 +114,7 @@ struct RankServer::Impl {
     RankServerConfig config;
     RateLimiter limiter;
     ReplayVerifier verifier;
-    httplib::Server http;
+    std::unique_ptr<HttpFront> http;
     std::mutex logMutex;
 
     Impl(RankStore& s, RankServerConfig c)
@@ -127,77 +125,47 @@ struct RankServer::Impl {
                            std::chrono::system_clock::now().time_since_epoch())
                     .count();
             };
-        int threads = config.threads;
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-        http.set_tcp_nodelay(true);
-        http.set_keep_alive_max_count(1000);
-        http.set_payload_max_length(BODY_MAX_BYTES);
-        http.set_read_timeout(5, 0);
-        http.set_write_timeout(5, 0);
-
-        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            note = RequestNote{std::chrono::steady_clock::now(), true, -1, {}};
-            // The library bounds each header line (8 KB) but not their number.
-            if (req.headers.size() > HEADERS_MAX) {
-                Refuse(res, {431, "too many request headers"});
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (req.path == "/healthz") return httplib::Server::HandlerResponse::Unhandled;
-            if (!limiter.Allow(req.remote_addr, std::chrono::steady_clock::now())) {
-                Refuse(res, {429, "too many requests from this address"});
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return;
-            std::string reason = LibraryRefusal(res.status);
-            if (note.error.empty()) note.error = reason;
-            res.set_content(reason + "\n", "text/plain");
-        });
-        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) { Log(req, res); });
-
-        http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("ok\n", "text/plain");
-        });
-        const std::string scripts = std::string(Wire::BASE_PATH) + "([^/]*)";
-        // The library caps form bodies at 8 KB by itself, too little for a 4 KB
-        // report in escaped UTF-8; reading the body here sets our own bound.
-        http.Post(scripts, [this](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& read) {
-            std::string body;
-            bool fits = read([&](const char* data, size_t len) {
-                body.append(data, len);
-                return body.size() <= BODY_MAX_BYTES;
-            });
-            if (!fits) return Refuse(res, {413, "request body too large"});
-            Serve(req, body, res);
-        });
-        auto wrongMethod = [](const httplib::Request&, httplib::Response& res) {
-            Refuse(res, {405, "scripts take POST"});
-            res.set_header("Allow", "POST");
-        };
-        http.Get(scripts, wrongMethod);
-        http.Put(scripts, wrongMethod);
-        http.Delete(scripts, wrongMethod);
-        http.Patch(scripts, wrongMethod);
-        http.Options(scripts, wrongMethod);
+        config.http.limits.bodyBytes = std::max(config.http.limits.bodyBytes, RECORD_WITH_REPLAY_MAX_BYTES);
     }
 
-    static void Refuse(httplib::Response& res, const Refusal& r) {
-        res.status = r.status;
-        res.set_content(r.reason + "\n", "text/plain");
-        note.error = r.reason;
-    }
-
-    void Serve(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+    ServerReply Handle(const ServerRequest& req) {
+        ServerReply res;
         try {
-            const std::string script = req.matches[1];
+            if (req.path == "/healthz") {
+                if (req.method != "GET" && req.method != "HEAD") {
+                    res.headers.emplace_back("Allow", "GET");
+                    throw Refusal{405, "healthz takes GET"};
+                }
+                AnswerText(res, "ok\n");
+                return res;
+            }
+            double wait = 0;
+            if (!limiter.Allow(req.client, std::chrono::steady_clock::now(), &wait)) {
+                res.headers.emplace_back("Retry-After", std::to_string(std::max(1, int(std::ceil(wait)))));
+                throw Refusal{429, "too many requests from this address"};
+            }
+            const std::string_view base = Wire::BASE_PATH;
+            std::string_view path = req.path;
+            if (path.substr(0, base.size()) != base || path.find('/', base.size()) != std::string_view::npos)
+                throw Refusal{404, "no such path"};
+            const std::string script(path.substr(base.size()));
+            if (req.method != "POST") {
+                res.headers.emplace_back("Allow", "POST");
+                throw Refusal{405, "scripts take POST"};
+            }
+            Serve(script, req, res);
+        } catch (const Refusal& r) {
+            Refuse(res, r);
+        }
+        return res;
+    }
+
+    void Serve(const std::string& script, const ServerRequest& req, ServerReply& res) {
+        try {
             if (!IsServed(script)) throw Refusal{404, "no such script"};
-            const std::string type = req.get_header_value("Content-Type");
-            if (type.substr(0, Wire::FORM_CONTENT_TYPE.size()) != Wire::FORM_CONTENT_TYPE)
+            if (!IsFormType(req.Header("Content-Type")))
                 throw Refusal{415, "the body must be " + std::string(Wire::FORM_CONTENT_TYPE)};
-            auto decoded = Form::Decode(body);
+            auto decoded = Form::Decode(req.body);
             if (!decoded) throw Refusal{400, "malformed form body"};
             FormFields form(std::move(*decoded));
 
@@ -211,13 +179,12 @@ struct RankServer::Impl {
             Refuse(res, r);
         } catch (const StoreError& e) {
             res.status = 503;
-            res.set_content("storage unavailable\n", "text/plain");
-            note.error = std::string("storage: ") + e.what();
+            AnswerText(res, "storage unavailable\n");
+            res.error = std::string("storage: ") + e.what();
         } catch (const std::exception& e) {
-            // Without this the library would answer 500 with e.what() in a header.
             res.status = 500;
-            res.set_content("internal error\n", "text/plain");
-            note.error = std::string("internal: ") + e.what();
+            AnswerText(res, "internal error\n");
+            res.error = std::string("internal: ") + e.what();
         }
     }
 
@@ -229,9 +196,9 @@ struct RankServer::Impl {
     }
 
     // The id of a write: the player must exist and the secret must be theirs.
-    uint32_t Owner(const FormFields& form) {
+    uint32_t Owner(const FormFields& form, ServerReply& res) {
         uint32_t id = form.Number("id");
-        note.player = id;
+        res.player = id;
         if (id == 0) return 0;
         auto stored = store.FindPlayer(id);
         if (!stored) throw Refusal{404, "no player with this id"};
@@ -241,32 +208,32 @@ struct RankServer::Impl {
         return id;
     }
 
-    static void AnswerId(httplib::Response& res, uint32_t id) {
-        res.set_content(Wire::ToDecimal(id), "text/plain");
-        note.player = id;
+    static void AnswerId(ServerReply& res, uint32_t id) {
+        AnswerText(res, Wire::ToDecimal(id));
+        res.player = id;
     }
 
-    void InsertUser(const FormFields& form, httplib::Response& res) {
+    void InsertUser(const FormFields& form, ServerReply& res) {
         std::string name = CleanName(form.Text("name"));
         std::string secret = NewSecret();
         uint32_t id = store.CreatePlayer(name, HashSecret(secret), config.clock());
-        res.set_header(std::string(Wire::SECRET_HEADER), secret);
+        res.headers.emplace_back(std::string(Wire::SECRET_HEADER), secret);
         AnswerId(res, id);
     }
 
-    void UpdateUser(const FormFields& form, httplib::Response& res) {
-        uint32_t id = Owner(form);
+    void UpdateUser(const FormFields& form, ServerReply& res) {
+        uint32_t id = Owner(form, res);
         if (id == 0) throw Refusal{400, "id 0 names no player"};
         store.RenamePlayer(id, CleanName(form.Text("name")));
-        res.set_content("ok", "text/plain");
+        AnswerText(res, "ok");
     }
 
-    void InsertRecord(const FormFields& form, httplib::Response& res) {
+    void InsertRecord(const FormFields& form, ServerReply& res) {
         NewRecord rec;
         rec.score = form.Number("score");
         rec.clearNum = form.Number("clearNum");
         rec.name = CleanName(form.Text("name"));
-        rec.playerId = Owner(form);
+        rec.playerId = Owner(form, res);
         // After the secret's check: only a real request costs a replay's play.
         ReplayVerifier::Judgement replay = verifier.Judge(form.Find(Wire::REPLAY_FIELD), rec.score);
         if (!replay.store) throw Refusal{422, replay.reason};
@@ -278,77 +245,106 @@ struct RankServer::Impl {
             rec.secretHash = HashSecret(secret);
         }
         uint32_t id = store.InsertRecord(rec);
-        if (!secret.empty()) res.set_header(std::string(Wire::SECRET_HEADER), secret);
+        if (!secret.empty()) res.headers.emplace_back(std::string(Wire::SECRET_HEADER), secret);
         AnswerId(res, id);
     }
 
-    void InsertReport(const FormFields& form, httplib::Response& res) {
+    void InsertReport(const FormFields& form, ServerReply& res) {
         const std::string& text = form.Text("inputContent");
         if (text.size() > REPORT_MAX_BYTES) throw Refusal{413, "report longer than 4096 bytes"};
         if (!NameFilter::IsValidUtf8(text)) throw Refusal{400, "report is not UTF-8"};
-        uint32_t id = Owner(form);
+        uint32_t id = Owner(form, res);
         store.InsertReport(id, text, config.clock());
-        res.set_content("ok", "text/plain");
+        AnswerText(res, "ok");
     }
 
-    void SelectTodayRank(const FormFields& form, httplib::Response& res) {
+    void SelectTodayRank(const FormFields& form, ServerReply& res) {
         uint32_t id = form.Number("id");
-        note.player = id;
-        res.set_content(ToJson(store.TodayRank(id, config.clock())), "application/json");
+        res.player = id;
+        res.contentType = "application/json";
+        res.body = ToJson(store.TodayRank(id, config.clock()));
     }
 
-    void SelectRankDispInfo(const FormFields& form, httplib::Response& res) {
+    void SelectRankDispInfo(const FormFields& form, ServerReply& res) {
         uint32_t id = form.Number("id");
-        note.player = id;
+        res.player = id;
         auto period = Wire::ParsePeriodCode(form.Text("period"));
         if (!period) throw Refusal{400, "period must be 10, 20 or 30"};
-        res.set_content(ToJson(store.RankList(id, *period, config.clock())), "application/json");
+        res.contentType = "application/json";
+        res.body = ToJson(store.RankList(id, *period, config.clock()));
     }
 
-    void Log(const httplib::Request& req, const httplib::Response& res) {
+    void WriteLog(nlohmann::json line) {
         if (!config.log) return;
-        nlohmann::json line = {{"t", IsoTime(std::chrono::system_clock::now())},
-                               {"addr", req.remote_addr},
-                               {"method", req.method},
-                               {"path", req.path.substr(0, 200)},
-                               {"status", res.status}};
-        if (note.started) {
-            line["ms"] =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - note.start)
-                    .count();
-            if (note.player >= 0) line["id"] = note.player;
-            if (!note.error.empty()) line["error"] = note.error;
-        }
-        note = RequestNote{};
         std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         std::lock_guard lock(logMutex);
         std::fwrite(text.data(), 1, text.size(), config.log);
         std::fflush(config.log);
     }
+
+    void Log(const ServerRequest& req, const ServerReply& res, double ms) {
+        if (!config.log) return;
+        nlohmann::json line = {{"t", IsoTime(std::chrono::system_clock::now())},
+                               {"addr", req.client},
+                               {"method", req.method.substr(0, 16)},
+                               {"path", req.path.substr(0, 200)},
+                               {"status", res.status},
+                               {"ms", ms}};
+        if (req.client != req.peer) line["via"] = req.peer;
+        if (res.player >= 0) line["id"] = res.player;
+        if (!res.error.empty()) line["error"] = res.error;
+        WriteLog(std::move(line));
+    }
 };
 
 RankServer::RankServer(RankStore& store, RankServerConfig config)
-    : _impl(std::make_unique<Impl>(store, std::move(config))) {}
+    : _impl(std::make_unique<Impl>(store, std::move(config))) {
+    Impl& s = *_impl;
+    s.config.http.workers = s.config.threads;
+    HttpFront::Hooks hooks;
+    hooks.handle = [&s](const ServerRequest& req) { return s.Handle(req); };
+    hooks.answered = [&s](const ServerRequest& req, const ServerReply& res, double ms) {
+        s.Log(req, res, ms);
+    };
+    hooks.dropped = [&s](const std::string& addr, const std::string& why) {
+        s.WriteLog({{"t", IsoTime(std::chrono::system_clock::now())}, {"addr", addr}, {"error", why}});
+    };
+    s.http = std::make_unique<HttpFront>(s.config.http, std::move(hooks));
+}
+
 RankServer::~RankServer() {
     Stop();
 }
 
+ServerReply RankServer::Handle(const ServerRequest& request) {
+    return _impl->Handle(request);
+}
+
 int RankServer::Bind(const std::string& host, int port) {
-    if (port == 0) {
-        int p = _impl->http.bind_to_any_port(host);
-        return p > 0 ? p : 0;
-    }
-    return _impl->http.bind_to_port(host, port) ? port : 0;
+    std::string error;
+    int bound = _impl->http->Bind(host, port, error);
+    if (!bound) _impl->WriteLog({{"error", error}});
+    return bound;
 }
 
 bool RankServer::Run() {
-    return _impl->http.listen_after_bind();
+    std::string error;
+    bool ok = _impl->http->Run(error);
+    if (!ok) _impl->WriteLog({{"error", error}});
+    return ok;
 }
 void RankServer::Stop() {
-    _impl->http.stop();
+    _impl->http->Stop();
 }
 bool RankServer::IsRunning() const {
-    return _impl->http.is_running();
+    return _impl->http->IsRunning();
+}
+bool RankServer::ReloadTls() {
+    std::string error;
+    bool ok = _impl->http->ReloadTls(error);
+    _impl->WriteLog(ok ? nlohmann::json{{"t", IsoTime(std::chrono::system_clock::now())}, {"tls", "reloaded"}}
+                       : nlohmann::json{{"t", IsoTime(std::chrono::system_clock::now())}, {"error", error}});
+    return ok;
 }
 
 ReplayVerifier::Counters RankServer::ReplayCounters() const {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-bool RateLimiter::Allow(const std::string& address, std::chrono::steady_clock::time_point now) {
+bool RateLimiter::Allow(const std::string& address, std::chrono::steady_clock::time_point now,
+                        double* waitSeconds) {
     if (_rate == 0) return true;
     const double burst = 2.0 * _rate;
     std::lock_guard lock(_mutex);
@@ -19,7 +20,10 @@ bool RateLimiter::Allow(const std::string& address, std::chrono::steady_clock::t
     }
     auto [it, fresh] = _buckets.try_emplace(address, Bucket{burst, now});
     if (!fresh) refill(it->second);
-    if (it->second.tokens < 1.0) return false;
+    if (it->second.tokens < 1.0) {
+        if (waitSeconds) *waitSeconds = (1.0 - it->second.tokens) / _rate;
+        return false;
+    }
     it->second.tokens -= 1.0;
     return true;
 }

@@ -11,7 +11,9 @@
 class RateLimiter {
 public:
     explicit RateLimiter(uint32_t perSecond) : _rate(perSecond) {}
-    bool Allow(const std::string& address, std::chrono::steady_clock::time_point now);
+    // On refusal, `waitSeconds` (when given) is how long until one more is allowed.
+    bool Allow(const std::string& address, std::chrono::steady_clock::time_point now,
+               double* waitSeconds = nullptr);
 
 private:
     struct Bucket {
