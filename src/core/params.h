@@ -43,7 +43,7 @@ struct GameEndDialogParam {
     uint32_t score = 0;
     uint32_t myRank = 0;
     uint32_t totalPeople = 0;
-    std::shared_ptr<const std::vector<uint8_t>> replay;  // the round's replay file; null when none
+    std::shared_ptr<const std::vector<uint8_t>> replay = nullptr;  // the round's replay file; null when none
 };
 
 struct GameOverDialogParam {
