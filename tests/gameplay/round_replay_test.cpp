@@ -142,6 +142,42 @@ TEST_F(RoundReplayTest, TamperedReplaysAreRefused) {
     EXPECT_TRUE(RoundReplay::Verify(Replay::Encode(*round)).ok);
 }
 
+// What a hostile client can put in a well-formed file: any input at any
+// frame with any value the reader lets through, and tiny or huge screens.
+// The simulation must play it out (to a refusal) without falling over.
+TEST_F(RoundReplayTest, ForgedInputsNeverBreakThePlayer) {
+    Played p = PlayRound(10, {}, UnevenFrames(10));
+    std::string error;
+    std::optional<Replay::Round> round = RoundReplay::Read(p.replay, error);
+    ASSERT_TRUE(round) << error;
+    std::mt19937 rng(99);
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        Replay::Round forged = *round;
+        forged.frameTimes.resize(std::min<size_t>(forged.frameTimes.size(), 900));
+        forged.events.clear();
+        uint32_t frame = 0;
+        while (frame < forged.frameTimes.size()) {
+            auto input = Replay::Input(rng() % Replay::INPUT_KINDS);
+            bool screen = input == Replay::Input::ScreenWidth || input == Replay::Input::ScreenHeight;
+            float value = 0;
+            if (screen)
+                value = float(1 + rng() % Replay::MAX_SCREEN_SIDE);
+            else if (Replay::HasValue(input))  // mostly on the field, now and then far off it
+                value = std::uniform_real_distribution<float>(rng() % 3 ? -8.0f : -1e6f,
+                                                              rng() % 3 ? 8.0f : 1e6f)(rng);
+            forged.events.push_back({frame, !screen && rng() % 2, input, value});
+            frame += rng() % 6;
+        }
+        // Events of a frame come before physics first, as the stage meets them.
+        std::stable_sort(forged.events.begin(), forged.events.end(), [](const auto& a, const auto& b) {
+            return a.frame != b.frame ? a.frame < b.frame : a.afterPhysics < b.afterPhysics;
+        });
+        RoundReplay::Verdict v = RoundReplay::Verify(Replay::Encode(forged));
+        EXPECT_TRUE(v.ok || !v.error.empty());
+    }
+}
+
 TEST_F(RoundReplayTest, FinishedRoundsAreKeptInTheDataDirectory) {
     namespace fs = std::filesystem;
     fs::remove_all(ReplayFiles::Dir());
