@@ -276,6 +276,7 @@ struct HttpFront::Impl {
 
     static MHD_Result OnAccept(void* cls, const sockaddr* addr, socklen_t) {
         auto* self = static_cast<Impl*>(cls);
+        if (self->draining) return MHD_NO;
         std::string peer = AddressText(addr);
         if (!self->CapApplies(peer)) return MHD_YES;
         {
@@ -460,7 +461,12 @@ struct HttpFront::Impl {
         SetReceiving(c, false);
         MHD_suspend_connection(c);
         workers.Post([this, c, &ex] {
-            ex.reply = hooks.handle(ex.request);
+            try {
+                ex.reply = hooks.handle(ex.request);
+            } catch (const std::exception& e) {
+                ex.reply = Refusal(500, "internal error");
+                ex.reply.error = std::string("internal: ") + e.what();
+            }
             ex.answered = true;
             MHD_resume_connection(c);  // `ex` belongs to the event loop again from here
         });
@@ -553,9 +559,10 @@ struct HttpFront::Impl {
     }
 
     void Drain() {
+        // New connections are closed at accept from here. (The library's
+        // quiesce races its own event loop in 0.9.75 and can abort the
+        // process when connections close meanwhile.)
         draining = true;
-        MHD_socket fd = MHD_quiesce_daemon(daemon);
-        if (fd != MHD_INVALID_SOCKET) close(fd);  // new connections are refused from here
         {
             std::unique_lock lock(stateMutex);
             stateChanged.wait(lock, [&] { return inFlight == 0; });

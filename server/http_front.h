@@ -67,7 +67,7 @@ struct HttpFrontConfig {
 class HttpFront {
 public:
     struct Hooks {
-        // Runs on a worker thread; may throw nothing.
+        // Runs on a worker thread; an exception answers 500.
         std::function<ServerReply(const ServerRequest&)> handle;
         // Every answer, the handler's and the front's own refusals; ms from
         // the whole header block to the answer.

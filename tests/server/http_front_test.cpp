@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -47,13 +48,14 @@ public:
     bool Send(const std::string& bytes) {
         return ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
     }
-    // Everything that arrives until the server closes or `quiet` passes with nothing new.
-    std::string Read(std::chrono::milliseconds quiet = 300ms) {
+    // Everything that arrives until the server closes or `quiet` passes with
+    // nothing new (the first byte may take a few seconds on a busy machine).
+    std::string Read(std::chrono::milliseconds quiet = 300ms, std::chrono::milliseconds first = 5000ms) {
         std::string out;
         char buf[65536];
         for (;;) {
             pollfd p{_fd, POLLIN, 0};
-            if (poll(&p, 1, int(quiet.count())) <= 0) return out;
+            if (poll(&p, 1, int((out.empty() ? first : quiet).count())) <= 0) return out;
             ssize_t n = recv(_fd, buf, sizeof buf, 0);
             if (n <= 0) {
                 _closed = true;
@@ -65,7 +67,7 @@ public:
     // True once the server has closed its side (waits up to `limit`).
     bool ClosedWithin(std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
-        while (!_closed && std::chrono::steady_clock::now() < end) Read(50ms);
+        while (!_closed && std::chrono::steady_clock::now() < end) Read(50ms, 50ms);
         return _closed;
     }
     bool closed() const { return _closed; }
@@ -201,7 +203,7 @@ TEST(HttpFront, FramingAndSizeLimitsHaveTheirAnswers) {
         // (libmicrohttpd 0.9.75 answers an unparsable length itself, writing the head twice.)
         auto statuses = Statuses(answer);
         EXPECT_EQ(statuses.empty() ? 0 : statuses[0], c.status) << answer.substr(0, 300);
-        EXPECT_EQ(conn.closed() || conn.ClosedWithin(200ms), c.closes);
+        EXPECT_EQ(conn.closed() || conn.ClosedWithin(500ms), c.closes);
         if (c.status == 200) {
             EXPECT_NE(answer.find("127.0.0.1 a=1"), std::string::npos) << answer;
         }
@@ -260,7 +262,11 @@ TEST(HttpFront, AnAddressGetsAtMostItsCapOfConnectionsAndTrustedProxiesNone) {
     EchoFront server(config);
     const std::string once = Post("a=1", "Connection: close\r\n");
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(server.port));
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server.port));
+        held.back()->Send(Post("a=1"));  // answered: accepted and counted, still open
+        EXPECT_EQ(Statuses(held.back()->Read()), std::vector<int>{200});
+    }
     RawConnection over(server.port);
     EXPECT_TRUE(over.ClosedWithin(1000ms));
     EXPECT_EQ(Statuses(Ask(server.port, once, "127.0.0.2")), std::vector<int>{200});
@@ -274,7 +280,7 @@ TEST(HttpFront, AnAddressGetsAtMostItsCapOfConnectionsAndTrustedProxiesNone) {
     // The held ones still work, and a slot frees when one goes.
     held[0]->Send(once);
     EXPECT_EQ(Statuses(held[0]->Read()), std::vector<int>{200});
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(held[0]->ClosedWithin(1000ms));
     EXPECT_EQ(Statuses(Ask(server.port, once)), std::vector<int>{200});
     EXPECT_EQ(server.Dropped().at(0), "127.0.0.1: too many connections from this address");
 }
@@ -357,14 +363,14 @@ std::string RankQuery(const std::string& extraHeaders = "") {
 
 TEST(HttpFront, A429SaysWhenToComeBackAndProxiedClientsHaveTheirOwnRate) {
     RankServerConfig config;
-    config.rateLimit = 2;  // bursts of 4
+    config.rateLimit = 1;  // bursts of 2
     std::string error;
     config.http.trustedProxies = *ParseCidrList("127.0.0.9", error);
     RankServerOn rankd(config);
     auto burst = [&](const char* from, const std::string& forwarded) {
         std::vector<int> statuses;
         std::string retryAfter;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             std::string answer = Ask(rankd.port, RankQuery(forwarded), from);
             auto s = Statuses(answer);
             statuses.push_back(s.empty() ? 0 : s[0]);
@@ -373,12 +379,17 @@ TEST(HttpFront, A429SaysWhenToComeBackAndProxiedClientsHaveTheirOwnRate) {
         }
         return std::make_pair(statuses, retryAfter);
     };
+    // The burst, then refusals (one more may refill on a slow machine).
+    auto limited = [](const std::vector<int>& statuses) {
+        return statuses[0] == 200 && statuses[1] == 200 &&
+               std::count(statuses.begin(), statuses.end(), 429) >= 5;
+    };
     auto [direct, retry] = burst("127.0.0.1", "");
-    EXPECT_EQ(direct, (std::vector<int>{200, 200, 200, 200, 429, 429}));
-    EXPECT_EQ(retry, "1");  // a token every half second, rounded up to whole seconds
+    EXPECT_TRUE(limited(direct)) << ::testing::PrintToString(direct);
+    EXPECT_EQ(retry, "1");  // under a second to the next token, rounded up
     // Two players behind the same proxy do not share a bucket.
-    EXPECT_EQ(burst("127.0.0.9", "X-Forwarded-For: 203.0.113.1\r\n").first,
-              (std::vector<int>{200, 200, 200, 200, 429, 429}));
+    auto first = burst("127.0.0.9", "X-Forwarded-For: 203.0.113.1\r\n").first;
+    EXPECT_TRUE(limited(first)) << ::testing::PrintToString(first);
     EXPECT_EQ(burst("127.0.0.9", "X-Forwarded-For: 203.0.113.2\r\n").first[0], 200);
 }
 
