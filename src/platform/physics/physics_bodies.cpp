@@ -58,6 +58,10 @@ void WalkLive(GameObject* o, const Visit& visit) {
 
 void PhysicsWorld::Restart() {
     PhysicsWorld* old = _instance;
+    if (old && old->_inStep) {
+        Debug::LogError("Physics2D: Restart inside a step; ignored");
+        return;
+    }
     int steps = old ? old->steps : 0;
     bool sleeping = old ? old->world.GetAllowSleeping() : true;
     if (old) {
