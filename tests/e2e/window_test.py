@@ -222,23 +222,20 @@ def main():
             fail("the pause button is not inside the play area [%d, %d)" % (px, px + pw))
         print("letterboxed: play area %d px wide at x %d in a %dx%d window" % (pw, px, LW, LH))
 
-        # Drops in one column until the round ends, by the drop key (one touch
-        # first, so the mouse's path is in the round too); its replay, played
-        # without a window, must come to the score the player saw with this
-        # window's own frame times.
+        # Drops in one column until the round ends, a press and a quick release
+        # each; its replay, played without a window, must come to the score the
+        # player saw with this window's own frame times.
         replay = os.path.join(data, "replays", "round-000001.orpl")
         drop_x, drop_y = ox + px + pw // 2, oy + LH * 45 // 100
         xdo("mousemove", str(drop_x), str(drop_y))
-        xdo("mousedown", "1")
-        xdo("mousemove", str(drop_x + 3), str(drop_y))
-        time.sleep(0.1)
-        xdo("mouseup", "1")
         deadline = time.time() + 240
         while not os.path.exists(replay):
             if time.time() > deadline:
                 fail("the round did not end within four minutes of drops")
-            xdo("key", "space")
-            time.sleep(0.3)
+            xdo("mousedown", "1")
+            time.sleep(0.05)
+            xdo("mouseup", "1")
+            time.sleep(0.25)
         seen = wait_for("the round's end in the log",
                         lambda: re.search(r"round over: score (\d+), replay", open(log).read()), 10)
         verdict = subprocess.run([binary, "--verify", replay], capture_output=True, text=True)
