@@ -1,8 +1,6 @@
 #include "http_front.h"
 
 #include <arpa/inet.h>
-#include <gnutls/abstract.h>
-#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -14,13 +12,13 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
-#include <deque>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "tls_identity.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -84,135 +82,6 @@ std::optional<ServerReply> HeadRefusal(const ServerRequest& req, std::string_vie
 // Bodies announced beyond the limit but under this much are read and dropped,
 // so that the client sees the 413 instead of a reset connection.
 constexpr uint64_t DRAIN_BYTES = 256 * 1024;
-
-// A certificate chain and its key as the TLS handshake wants them.
-struct TlsPair {
-    std::vector<gnutls_pcert_st> chain;
-    gnutls_privkey_t key = nullptr;
-    ~TlsPair() {
-        for (auto& c : chain) gnutls_pcert_deinit(&c);
-        if (key) gnutls_privkey_deinit(key);
-    }
-};
-
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return bool(f) || f.eof();
-}
-
-std::unique_ptr<TlsPair> LoadTlsPair(const std::string& certPath, const std::string& keyPath,
-                                     std::string& error) {
-    std::string cert, key;
-    if (!ReadFile(certPath, cert)) return error = "cannot read " + certPath, nullptr;
-    if (!ReadFile(keyPath, key)) return error = "cannot read " + keyPath, nullptr;
-    gnutls_datum_t certData{reinterpret_cast<unsigned char*>(cert.data()), unsigned(cert.size())};
-    gnutls_datum_t keyData{reinterpret_cast<unsigned char*>(key.data()), unsigned(key.size())};
-
-    // The credentials call checks that the key belongs to the certificate.
-    gnutls_certificate_credentials_t check;
-    gnutls_certificate_allocate_credentials(&check);
-    int rc =
-        gnutls_certificate_set_x509_key_mem2(check, &certData, &keyData, GNUTLS_X509_FMT_PEM, nullptr, 0);
-    gnutls_certificate_free_credentials(check);
-    if (rc < 0) return error = std::string("TLS certificate and key: ") + gnutls_strerror(rc), nullptr;
-
-    auto pair = std::make_unique<TlsPair>();
-    unsigned count = 16;
-    pair->chain.resize(count);
-    rc = gnutls_pcert_list_import_x509_raw(pair->chain.data(), &count, &certData, GNUTLS_X509_FMT_PEM, 0);
-    if (rc < 0) {
-        pair->chain.clear();
-        return error = std::string("TLS certificate: ") + gnutls_strerror(rc), nullptr;
-    }
-    pair->chain.resize(count);
-    gnutls_privkey_init(&pair->key);
-    rc = gnutls_privkey_import_x509_raw(pair->key, &keyData, GNUTLS_X509_FMT_PEM, nullptr, 0);
-    if (rc < 0) return error = std::string("TLS key: ") + gnutls_strerror(rc), nullptr;
-    return pair;
-}
-
-// The pair that new handshakes get. The handshake callback has no context
-// argument, so this is one per process. A replaced pair is kept a minute: a
-// handshake that picked it is over by then (requests must arrive whole within
-// HttpLimits::requestSeconds).
-class TlsIdentity {
-public:
-    static TlsIdentity& Get() {
-        static TlsIdentity identity;
-        return identity;
-    }
-    void Install(std::unique_ptr<TlsPair> pair) {
-        std::lock_guard lock(_mutex);
-        auto now = Clock::now();
-        std::erase_if(_retired, [&](const auto& r) { return now - r.first > std::chrono::minutes(1); });
-        if (_current) _retired.emplace_back(now, std::move(_current));
-        _current = std::move(pair);
-    }
-    static int Retrieve(gnutls_session_t, const gnutls_datum_t*, int, const gnutls_pk_algorithm_t*, int,
-                        gnutls_pcert_st** chain, unsigned* length, gnutls_privkey_t* key) {
-        TlsIdentity& self = Get();
-        std::lock_guard lock(self._mutex);
-        if (!self._current) return -1;
-        *chain = self._current->chain.data();
-        *length = unsigned(self._current->chain.size());
-        *key = self._current->key;
-        return 0;
-    }
-
-private:
-    std::mutex _mutex;
-    std::unique_ptr<TlsPair> _current;
-    std::vector<std::pair<Clock::time_point, std::unique_ptr<TlsPair>>> _retired;
-};
-
-class WorkerPool {
-public:
-    void Start(int threads) {
-        for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { Loop(); });
-    }
-    void Post(std::function<void()> job) {
-        {
-            std::lock_guard lock(_mutex);
-            _jobs.push_back(std::move(job));
-        }
-        _ready.notify_one();
-    }
-    // Runs what is queued, then ends the threads.
-    void Join() {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _ready.notify_all();
-        for (auto& t : _threads) t.join();
-        _threads.clear();
-        _stopping = false;
-    }
-
-private:
-    void Loop() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(_mutex);
-                _ready.wait(lock, [&] { return _stopping || !_jobs.empty(); });
-                if (_jobs.empty()) return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex _mutex;
-    std::condition_variable _ready;
-    std::deque<std::function<void()>> _jobs;
-    std::vector<std::thread> _threads;
-    bool _stopping = false;
-};
 
 // One open connection as the front tracks it.
 struct Conn {
@@ -515,9 +384,7 @@ struct HttpFront::Impl {
         unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
         bool tls = !config.tlsCert.empty();
         if (tls) {
-            auto pair = LoadTlsPair(config.tlsCert, config.tlsKey, error);
-            if (!pair) return false;
-            TlsIdentity::Get().Install(std::move(pair));
+            if (!TlsIdentity::Get().Load(config.tlsCert, config.tlsKey, error)) return false;
             flags |= MHD_USE_TLS;
         }
         unsigned io = config.ioThreads > 0 ? unsigned(config.ioThreads)
@@ -650,8 +517,5 @@ bool HttpFront::IsRunning() const {
 
 bool HttpFront::ReloadTls(std::string& error) {
     if (_impl->config.tlsCert.empty()) return error = "not serving HTTPS", false;
-    auto pair = LoadTlsPair(_impl->config.tlsCert, _impl->config.tlsKey, error);
-    if (!pair) return false;
-    TlsIdentity::Get().Install(std::move(pair));
-    return true;
+    return TlsIdentity::Get().Load(_impl->config.tlsCert, _impl->config.tlsKey, error);
 }
