@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
         std::printf("%s\n", AppConfig::USAGE);
         return 0;
     }
+    // A replay plays on the screen it was laid out for: the same size, so the same edges.
+    if (replay && (config.width <= 0 || config.height <= 0)) {
+        config.width = replay->width;
+        config.height = replay->height;
+    }
     if (!demo && !replay) App::SetSplash(BuildSplashScene);
     if (!App::Init(config)) return 1;
     int code = replay ? App::Run([&] { BuildReplayScene(*replay); })
