@@ -118,7 +118,7 @@ struct RankServer::Impl {
     std::mutex logMutex;
 
     Impl(RankStore& s, RankServerConfig c)
-        : store(s), config(std::move(c)), limiter(config.rateLimit), verifier(config.replays) {
+        : store(s), config(std::move(c)), limiter(config.rateLimit), verifier(VerifierConfig(config)) {
         if (!config.clock)
             config.clock = [] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,6 +126,14 @@ struct RankServer::Impl {
                     .count();
             };
         config.http.limits.bodyBytes = std::max(config.http.limits.bodyBytes, RECORD_WITH_REPLAY_MAX_BYTES);
+    }
+
+    // Requests waiting for their replay hold a worker each: at most half the
+    // workers wait, so the others keep serving everything else.
+    static ReplayVerifierConfig VerifierConfig(const RankServerConfig& c) {
+        ReplayVerifierConfig v = c.replays;
+        v.queueMax = std::min(v.queueMax, size_t(std::max(1, c.threads / 2)));
+        return v;
     }
 
     ServerReply Handle(const ServerRequest& req) {
@@ -236,7 +244,7 @@ struct RankServer::Impl {
         rec.playerId = Owner(form, res);
         // After the secret's check: only a real request costs a replay's play.
         ReplayVerifier::Judgement replay = verifier.Judge(form.Find(Wire::REPLAY_FIELD), rec.score);
-        if (!replay.store) throw Refusal{422, replay.reason};
+        if (!replay.store) throw Refusal{replay.busy ? 503 : 422, replay.reason};
         rec.verified = replay.verified;
         rec.at = config.clock();
         std::string secret;

@@ -39,9 +39,9 @@ ReplayVerifier::Judgement ReplayVerifier::Count(Judgement j) {
 }
 
 ReplayVerifier::Judgement ReplayVerifier::Judge(const std::string* replay, uint32_t claimedScore) {
-    auto judged = [&](bool verified, std::string reason) {
+    auto judged = [&](bool verified, std::string reason, bool busy = false) {
         bool store = verified || !_config.required;
-        return Count({store, verified, std::move(reason)});
+        return Count({store, verified, busy, std::move(reason)});
     };
     if (!replay) return judged(false, "no replay");
     // The bound is checked on the text, before anything is decoded.
@@ -55,12 +55,12 @@ ReplayVerifier::Judgement ReplayVerifier::Judge(const std::string* replay, uint3
     bool queued = false;
     {
         std::lock_guard lock(_m);
-        if (_queue.size() < _config.queueMax) {
+        if (_queue.size() + _playing < _config.queueMax) {
             _queue.push_back(&job);
             queued = true;
         }
     }
-    if (!queued) return judged(false, "replay: the verifier is busy");
+    if (!queued) return judged(false, "replay: the verifier is busy", true);
     _cv.notify_one();
     auto [ok, what] = done.get();
     if (!ok) return judged(false, "replay: " + what);
@@ -82,6 +82,7 @@ void ReplayVerifier::Work() {
             if (_queue.empty()) return;
             job = _queue.front();
             _queue.pop_front();
+            _playing = 1;
         }
         double start = ThreadCpuSeconds();
         RoundReplay::Verdict v = RoundReplay::Verify(job->file, _config.cpuSeconds);
@@ -89,6 +90,7 @@ void ReplayVerifier::Work() {
         {
             std::lock_guard lock(_m);
             _counters.seconds += spent;
+            _playing = 0;
         }
         job->score = v.score;
         job->result.set_value({v.ok, v.ok ? std::string() : v.error});

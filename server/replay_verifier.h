@@ -18,7 +18,7 @@
 struct ReplayVerifierConfig {
     bool required = false;   // --require-verified: only records whose replay reproduces them are stored
     double cpuSeconds = 10;  // the most CPU time one replay may take
-    size_t queueMax = 256;   // replays waiting beyond this are not played (busy)
+    size_t queueMax = 256;   // replays waiting or playing beyond this are not played (busy)
 };
 
 class ReplayVerifier {
@@ -29,8 +29,9 @@ public:
     ReplayVerifier& operator=(const ReplayVerifier&) = delete;
 
     struct Judgement {
-        bool store = true;  // false: refuse the record (422) with `reason`
+        bool store = true;  // false: refuse the record (422; 503 when busy) with `reason`
         bool verified = false;
+        bool busy = false;   // too many replays waiting: not played
         std::string reason;  // why it is not verified; empty when it is
     };
     // `replay` is the form field's text (null when the field is absent).
@@ -58,6 +59,7 @@ private:
     mutable std::mutex _m;
     std::condition_variable _cv;
     std::deque<Job*> _queue;
+    size_t _playing = 0;  // 1 while a replay plays
     bool _stop = false;
     Counters _counters;
     std::thread _thread;
