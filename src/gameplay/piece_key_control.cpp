@@ -29,9 +29,8 @@ void PieceKeyControl::Update() {
     GameObject* current = stage->CurrentFruits();
     Fruits* piece = current ? current->GetComponent<Fruits>() : nullptr;
     // A mouse or finger on the piece has it; keys wait for it to let go.
-    if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !EventSystem::Reaches(touchArea.get()))
-        return;
+    if (!piece || !piece->TakesKeys() || !EventSystem::Reaches(touchArea.get())) return;
     int direction = int(Input::GetButton(GameButton::Right)) - int(Input::GetButton(GameButton::Left));
     if (direction != 0) piece->MoveSideways(float(direction) * MOVE_SPEED * Time::deltaTime());
-    if (Input::GetButtonDown(GameButton::Drop)) piece->TapEndProc();
+    if (Input::GetButtonDown(GameButton::Drop)) piece->KeyDrop();
 }

@@ -108,8 +108,14 @@ TEST(OnlineAutomationTest, TheFirstScoredRoundRegistersAndTheNextShowsTodaysRank
     Retry(game);
     long second = game.PlayOneRound();
     ASSERT_GT(second, 0);
-    ASSERT_TRUE(UntilLog(game, "PostTodayRank: {", 8));
-    game.Frames(2);
+    // The round's own start asked for the pill's rank already; the result's
+    // comes after the server has played the record's replay.
+    auto start = std::chrono::steady_clock::now();
+    while (game.Text("textScoreRank") == "-" &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+        game.Frames(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(game.Text("textScoreRank"), "1st") << "the only player is first today";
     for (int i = 0; i < 400 && game.Text("textPersonalRecordScore") == "-"; ++i) {
         game.Frames(1);  // the save's answer may come after the rank's
