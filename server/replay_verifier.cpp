@@ -2,7 +2,11 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "gameplay/replay_player.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/log.h"
 #include "protocol/replay.h"
 
@@ -15,6 +19,15 @@ double ThreadCpuSeconds() {
 }  // namespace
 
 ReplayVerifier::ReplayVerifier(ReplayVerifierConfig config) : _config(config) {
+    // Without the drawings every piece is sized wrongly: no replay would play
+    // to its score, and each would run to the CPU limit. The game's own log
+    // is off on the verifier's thread, so the operator hears it here.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(Assets::Path("sprites/fruits"), ec))
+        std::fprintf(stderr,
+                     "{\"warning\":\"no piece drawings: replays will not verify\",\"assets\":\"%s\","
+                     "\"fix\":\"set ORCHARD_ASSETS\"}\n",
+                     Assets::Dir().c_str());
     _thread = std::thread([this] { Work(); });
 }
 
