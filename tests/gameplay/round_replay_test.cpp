@@ -157,9 +157,12 @@ TEST_F(RoundReplayTest, MouseRoundWithALostFocusVerifies) {
     };
     EXPECT_GT(count(Replay::Input::PointAt), 0);
     EXPECT_EQ(count(Replay::Input::Cancel), 1);
-    RoundReplay::Verdict v = RoundReplay::Verify(*stage->ReplayFile());
+    // Verifying empties the game's scene, the stage with it.
+    const uint32_t seen = stage->EndScore();
+    const std::vector<uint8_t> file = *stage->ReplayFile();
+    RoundReplay::Verdict v = RoundReplay::Verify(file);
     EXPECT_TRUE(v.ok) << v.error;
-    EXPECT_EQ(v.score, stage->EndScore());
+    EXPECT_EQ(v.score, seen);
 
     // Without the canceled press's cancel, its release drops that piece instead.
     Replay::Round dropping = *round;
