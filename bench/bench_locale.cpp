@@ -29,7 +29,7 @@ void BuildEverything() {
     for (D kind : {D::Setting, D::Language, D::Help, D::Pause}) dialogs->GoTo(kind);
     dialogs->GoTo(D::Message, std::string(Consts::LOCALIZE_KEY_NOT_CONNECT_NETWORK));
     dialogs->GoTo(D::Message2, std::string(Consts::LOCALIZE_KEY_CONFIRM_QUIT_APP));
-    dialogs->GoTo(D::GameEnd, GameEndDialogParam{1234, 0, 0});
+    dialogs->GoTo(D::GameEnd, GameEndDialogParam{.score = 1234});
     MenuDisplayMng::Instance->gameObject().SetActive(true);  // the home screen beneath, too
     HeadlessGame::Frames(10);
 }

@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gameplay/fruits.h"
 #include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
+#include "gameplay/replay_player.h"
 #include "gameplay/stage_display_mng.h"
 #include "median_reporter.h"
 #include "platform/physics/physics.h"
@@ -193,6 +195,62 @@ void BM_Rounds(benchmark::State& state) {
     state.counters["game_minutes_per_round"] = double(frames) / n / 30 / 60;
 }
 
+// Replays of automatic rounds with a window's uneven frame times, each
+// verified to its score once (recording), then timed as the server plays
+// them: verification speed against the rounds' real time (target: 300x).
+void BM_VerifyReplays(benchmark::State& state) {
+    Physics2D::SetSleepingAllowed(true);
+    const int rounds = int(state.range(0));
+    std::vector<std::vector<uint8_t>> replays;
+    std::vector<uint32_t> scores;
+    double roundSeconds = 0;
+    int mismatched = 0;
+    std::mt19937_64 rng(24);
+    for (int i = 0; i < rounds; ++i) {
+        uint64_t seed = 500 + uint64_t(i);
+        HeadlessGame::Start(seed);
+        HeadlessGame::SetFrameTimes([&rng] {
+            std::uniform_real_distribution<double> dt(1.0 / 144, 1.0 / 24);
+            return rng() % 50 == 0 ? 0.25 : dt(rng);
+        });
+        AutoPlayer::Round r = AutoPlayer::PlayRound(AutoPlayer::MatchingPolicy(seed));
+        HeadlessGame::SetFrameTimes(nullptr);
+        const auto& file = HeadlessGame::Stage()->ReplayFile();
+        if (!r.gameOver || !file) {
+            state.SkipWithError("a round did not end with a replay");
+            return;
+        }
+        replays.push_back(*file);
+        scores.push_back(r.score);
+        std::string error;
+        if (auto round = RoundReplay::Read(*file, error))
+            for (float dt : round->frameTimes) roundSeconds += dt;
+    }
+    HeadlessGame::Stop();
+    size_t bytes = 0, largest = 0;
+    for (const auto& f : replays) bytes += f.size(), largest = std::max(largest, f.size());
+    double cpu = 0;
+    for (auto _ : state) {
+        mismatched = 0;
+        std::clock_t start = std::clock();
+        for (size_t i = 0; i < replays.size(); ++i) {
+            RoundReplay::Verdict v = RoundReplay::Verify(replays[i]);
+            if (v.ok && v.score == scores[i]) continue;
+            ++mismatched;
+            std::fprintf(stderr, "round %zu (score %u) does not verify: %s\n", i, scores[i],
+                         v.ok ? "another score" : v.error.c_str());
+        }
+        cpu += double(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    double n = double(state.iterations());
+    state.counters["rounds"] = rounds;
+    state.counters["not_verified"] = mismatched;
+    state.counters["x_real_time"] = roundSeconds * n / cpu;
+    state.counters["replays_per_cpu_s"] = double(rounds) * n / cpu;
+    state.counters["mean_bytes"] = double(bytes) / double(rounds);
+    state.counters["largest_bytes"] = double(largest);
+}
+
 BENCHMARK(BM_Frame)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawnFrame)->ArgName("effects")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayedFrame)
@@ -204,6 +262,7 @@ BENCHMARK(BM_PlayedFrame)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldStepOnly)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rounds)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_VerifyReplays)->ArgName("rounds")->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

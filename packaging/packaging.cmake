@@ -1,8 +1,9 @@
 # Install rules and `cpack -G DEB` for the two packages of this tree:
 #   orchard        (component game):  the game, its assets, menu entry, icon,
 #                                     AppStream metadata and orchard(6)
-#   orchard-rankd  (component rankd): the ranking server, its systemd unit and
-#                                     settings, and orchard-rankd(8)
+#   orchard-rankd  (component rankd): the ranking server, the pieces' drawings
+#                                     its replay verifier sizes them from, its
+#                                     systemd unit and settings, and orchard-rankd(8)
 # Debian wants the manual pages and changelogs gzipped without a time stamp.
 include(GNUInstallDirs)
 # cpack and install take what is built (run `cmake --build` first) instead of
@@ -35,6 +36,10 @@ install(FILES "${pkg_out}/orchard.6.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
 install(FILES "${pkg_src}/copyright" "${pkg_out}/changelog.gz" DESTINATION ${doc}/orchard COMPONENT game)
 
 install(TARGETS orchard-rankd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT rankd)
+# The replays' verifier sizes the pieces from their drawings; the unit points
+# ORCHARD_ASSETS here, so the server verifies without the game installed.
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/assets/sprites" DESTINATION ${CMAKE_INSTALL_DATADIR}/orchard-rankd/assets
+  COMPONENT rankd)
 install(FILES "${pkg_src}/orchard-rankd.service" DESTINATION lib/systemd/system COMPONENT rankd)
 install(FILES "${pkg_src}/orchard-rankd.default" DESTINATION /etc/default RENAME orchard-rankd
   PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT rankd)

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     RankServerConfig config;
     config.rateLimit = options->rateLimit;
     config.threads = options->threads;
+    config.replays.required = options->requireVerified;
     config.http.tlsCert = options->tlsCert;
     config.http.tlsKey = options->tlsKey;
     config.http.trustedProxies = options->trustedProxies;
@@ -71,10 +72,11 @@ int main(int argc, char** argv) {
         }
         server.Stop();
     });
-    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"tls\":%s}\n",
+    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"tls\":%s,\"require_verified\":%s}\n",
                  options->host.c_str(), port,
                  options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql",
-                 options->tz.c_str(), options->tlsCert.empty() ? "false" : "true");
+                 options->tz.c_str(), options->tlsCert.empty() ? "false" : "true",
+                 options->requireVerified ? "true" : "false");
     bool served = server.Run();
     // Run returns once the listener is closed and every in-flight request has
     // been answered; a stop that did not come from a signal still needs the

@@ -90,6 +90,11 @@ void Metrics::AddGauge(std::string name, std::string help, std::vector<std::stri
     Add(std::move(name), std::move(help), "gauge", std::move(labels)).read = std::move(read);
 }
 
+void Metrics::AddCounterReader(std::string name, std::string help, std::vector<std::string> labels,
+                               GaugeReader read) {
+    Add(std::move(name), std::move(help), "counter", std::move(labels)).read = std::move(read);
+}
+
 std::string Metrics::Render() const {
     std::string out;
     std::lock_guard lock(_mutex);

@@ -76,6 +76,9 @@ public:
     Family<Histogram>& AddHistogram(std::string name, std::string help, std::vector<std::string> labels,
                                     std::vector<double> bounds);
     void AddGauge(std::string name, std::string help, std::vector<std::string> labels, GaugeReader read);
+    // A counter someone else keeps (it only grows), read on every scrape as a gauge is.
+    void AddCounterReader(std::string name, std::string help, std::vector<std::string> labels,
+                          GaugeReader read);
 
     // Every family in the order they were added, series sorted by label values.
     std::string Render() const;

@@ -11,7 +11,8 @@ const char* const USAGE =
     "usage: orchard-rankd [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                     [--redis redis://HOST:PORT] [--redis-prefix NAME] [--tz ZONE] [--rate-limit N]\n"
     "                     [--threads N] [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
-    "                     [--max-connections N] [--max-per-address N] [--metrics-from CIDR[,CIDR...]]\n";
+    "                     [--max-connections N] [--max-per-address N] [--metrics-from CIDR[,CIDR...]]\n"
+    "                     [--require-verified]\n";
 
 std::string DefaultSqlitePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -29,6 +30,10 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         if (a == "--help" || a == "-h") {
             help = true;
             return std::nullopt;
+        }
+        if (a == "--require-verified") {
+            o.requireVerified = true;
+            continue;
         }
         if (i + 1 >= args.size()) {
             error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;

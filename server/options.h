@@ -22,6 +22,7 @@ struct ServerOptions {
     std::vector<Cidr> metricsFrom;     // who may read /metrics besides loopback
     uint32_t maxConnections = 20000;
     uint32_t maxPerAddress = 64;  // 0 = no cap
+    bool requireVerified = false;  // store only records whose replay reproduces their score
 };
 
 // nullopt with `error` set on a bad command line; `help` set for --help.

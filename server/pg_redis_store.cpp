@@ -33,6 +33,7 @@ CREATE TABLE IF NOT EXISTS players(
 CREATE TABLE IF NOT EXISTS records(
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, player_id bigint NOT NULL REFERENCES players(id),
   score bigint NOT NULL, clear_num bigint NOT NULL, created_at bigint NOT NULL);
+ALTER TABLE records ADD COLUMN IF NOT EXISTS verified boolean NOT NULL DEFAULT false;
 CREATE INDEX IF NOT EXISTS records_player_at ON records(player_id, created_at);
 CREATE INDEX IF NOT EXISTS records_at ON records(created_at);
 CREATE TABLE IF NOT EXISTS reports(
@@ -257,7 +258,7 @@ public:
             else if (!rec.name.empty())
                 w.exec_prepared("rename_if_changed", int64_t(player), rec.name);
             int64_t recordId = w.exec_prepared1("insert_record", int64_t(player), int64_t(rec.score),
-                                                int64_t(rec.clearNum), rec.at)[0]
+                                                int64_t(rec.clearNum), rec.at, rec.verified)[0]
                                    .as<int64_t>();
             w.exec_prepared("offer_bests", int64_t(player), int64_t(rec.score), recordId, p.month.key,
                             p.day.key);
@@ -438,8 +439,8 @@ private:
         c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
         c.prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
         c.prepare("insert_record",
-                  "INSERT INTO records(player_id, score, clear_num, created_at) VALUES($1, $2, $3, $4) "
-                  "RETURNING id");
+                  "INSERT INTO records(player_id, score, clear_num, created_at, verified) "
+                  "VALUES($1, $2, $3, $4, $5) RETURNING id");
         c.prepare("offer_bests",
                   "INSERT INTO bests(period, player_id, score, record_id) "
                   "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "

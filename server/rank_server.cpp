@@ -114,17 +114,28 @@ struct RankServer::Impl {
     RankStore& store;
     RankServerConfig config;
     RateLimiter limiter;
-    RankdMetrics metrics{store, [this] { return config.clock(); }};
+    RankdMetrics metrics{store, [this] { return config.clock(); }, [this] { return verifier.counters(); }};
+    ReplayVerifier verifier;
     std::unique_ptr<HttpFront> http;
     std::mutex logMutex;
 
-    Impl(RankStore& s, RankServerConfig c) : store(s), config(std::move(c)), limiter(config.rateLimit) {
+    Impl(RankStore& s, RankServerConfig c)
+        : store(s), config(std::move(c)), limiter(config.rateLimit), verifier(VerifierConfig(config)) {
         if (!config.clock)
             config.clock = [] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                     .count();
             };
+        config.http.limits.bodyBytes = std::max(config.http.limits.bodyBytes, RECORD_WITH_REPLAY_MAX_BYTES);
+    }
+
+    // Requests waiting for their replay hold a worker each: at most half the
+    // workers wait, so the others keep serving everything else.
+    static ReplayVerifierConfig VerifierConfig(const RankServerConfig& c) {
+        ReplayVerifierConfig v = c.replays;
+        v.queueMax = std::min(v.queueMax, size_t(std::max(1, c.threads / 2)));
+        return v;
     }
 
     ServerReply Handle(const ServerRequest& req) {
@@ -274,6 +285,10 @@ struct RankServer::Impl {
         rec.clearNum = form.Number("clearNum");
         rec.name = CleanName(form.Text("name"));
         rec.playerId = Owner(form, res);
+        // After the secret's check: only a real request costs a replay's play.
+        ReplayVerifier::Judgement replay = verifier.Judge(form.Find(Wire::REPLAY_FIELD), rec.score);
+        if (!replay.store) throw Refusal{replay.busy ? 503 : 422, replay.reason};
+        rec.verified = replay.verified;
         rec.at = config.clock();
         std::string secret;
         if (rec.playerId == 0) {
@@ -380,4 +395,8 @@ bool RankServer::ReloadTls() {
     _impl->WriteLog(ok ? nlohmann::json{{"t", IsoTime(std::chrono::system_clock::now())}, {"tls", "reloaded"}}
                        : nlohmann::json{{"t", IsoTime(std::chrono::system_clock::now())}, {"error", error}});
     return ok;
+}
+
+ReplayVerifier::Counters RankServer::ReplayCounters() const {
+    return _impl->verifier.counters();
 }

@@ -15,6 +15,7 @@
 
 #include "http_front.h"
 #include "rank_store.h"
+#include "replay_verifier.h"
 
 struct RankServerConfig {
     uint32_t rateLimit = 10;         // requests per second per address; 0 = off
@@ -23,9 +24,13 @@ struct RankServerConfig {
     std::FILE* log = stderr;         // nullptr = no request log
     HttpFrontConfig http;            // its `workers` is set from `threads`
     std::vector<Cidr> metricsFrom;   // who may read /metrics besides loopback
+    ReplayVerifierConfig replays;    // how records' replays are judged
 };
 
 inline constexpr size_t REPORT_MAX_BYTES = 4096;
+// A record's fields and its replay at the largest, in base64url: the body
+// limit the front gets at least.
+inline constexpr size_t RECORD_WITH_REPLAY_MAX_BYTES = 16384 + 360 * 1024;
 
 class RankServer {
 public:
@@ -45,6 +50,7 @@ public:
     bool IsRunning() const;
     // SIGHUP: the certificate and key files again.
     bool ReloadTls();
+    ReplayVerifier::Counters ReplayCounters() const;
 
 private:
     struct Impl;

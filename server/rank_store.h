@@ -42,7 +42,8 @@ struct NewRecord {
     SecretHash secretHash{};
     uint32_t score = 0;
     uint32_t clearNum = 0;
-    int64_t at = 0;  // Unix ms
+    int64_t at = 0;         // Unix ms
+    bool verified = false;  // its replay reproduced the score
 };
 
 // The Redis ranking as this process last saw it (PostgreSQL + Redis only):

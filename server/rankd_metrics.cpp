@@ -12,7 +12,8 @@ const std::vector<double> LATENCY_BOUNDS = {0.0005, 0.001, 0.0025, 0.005, 0.01, 
 
 }  // namespace
 
-RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock)
+RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock,
+                           std::function<ReplayVerifier::Counters()> replays)
     : _requests(_registry.AddCounter("orchard_rankd_requests_total",
                                      "Requests answered, by script and status.", {"script", "status"})),
       _latency(_registry.AddHistogram("orchard_rankd_request_seconds",
@@ -56,6 +57,19 @@ RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock)
                            int64_t ms = store.Refill().lastMs;
                            return std::vector<Metrics::GaugeSample>{{{}, ms < 0 ? -1.0 : ms / 1000.0}};
                        });
+    _registry.AddCounterReader(
+        "orchard_rankd_verifications_total",
+        "Records judged by their replay: verified, refused (under --require-verified) or stored unverified.",
+        {"result"}, [replays] {
+            ReplayVerifier::Counters c = replays();
+            return std::vector<Metrics::GaugeSample>{{{"verified"}, double(c.verified)},
+                                                     {{"refused"}, double(c.refused)},
+                                                     {{"unverified"}, double(c.unverified)}};
+        });
+    _registry.AddCounterReader("orchard_rankd_verification_cpu_seconds_total",
+                               "CPU time spent playing records' replays.", {}, [replays] {
+                                   return std::vector<Metrics::GaugeSample>{{{}, replays().seconds}};
+                               });
 }
 
 std::string RankdMetrics::ScriptOf(std::string_view path) {

@@ -10,11 +10,14 @@
 #include "client_address.h"
 #include "metrics.h"
 #include "rank_store.h"
+#include "replay_verifier.h"
 
 class RankdMetrics {
 public:
-    // `clock` (Unix ms) picks the periods of the players and records gauges.
-    RankdMetrics(RankStore& store, std::function<int64_t()> clock);
+    // `clock` (Unix ms) picks the periods of the players and records gauges;
+    // `replays` reads the verifier's counts on every scrape.
+    RankdMetrics(RankStore& store, std::function<int64_t()> clock,
+                 std::function<ReplayVerifier::Counters()> replays);
 
     // The label of a request path: one of the game's scripts, "healthz",
     // "metrics", or "other" for everything else, so no client can make new

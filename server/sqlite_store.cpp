@@ -109,7 +109,8 @@ CREATE TABLE IF NOT EXISTS players(
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, secret_hash BLOB NOT NULL, created_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS records(
   id INTEGER PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),
-  score INTEGER NOT NULL, clear_num INTEGER NOT NULL, created_at INTEGER NOT NULL);
+  score INTEGER NOT NULL, clear_num INTEGER NOT NULL, created_at INTEGER NOT NULL,
+  verified INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS records_at ON records(created_at);
 CREATE TABLE IF NOT EXISTS reports(
   id INTEGER PRIMARY KEY, player_id INTEGER NOT NULL, body TEXT NOT NULL, created_at INTEGER NOT NULL);
@@ -153,6 +154,12 @@ public:
     explicit SqliteStore(const std::string& path) : _lock(path + ".lock"), _path(path), _writer(path) {
         _writer.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
         _writer.Exec(SCHEMA);
+        // Stores made before records carried their verification get the column.
+        sqlite3_stmt* hasVerified =
+            Query(_writer, "SELECT count(*) FROM pragma_table_info('records') WHERE name = 'verified'");
+        bool missing = _writer.Step(hasVerified) && sqlite3_column_int(hasVerified, 0) == 0;
+        _writer.ResetAll();
+        if (missing) _writer.Exec("ALTER TABLE records ADD COLUMN verified INTEGER NOT NULL DEFAULT 0");
         // Every period of the present is built before the first request, in
         // one pass over the records.
         Periods now = PeriodsAt(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -213,8 +220,10 @@ public:
                                   int64_t(player), rec.name));
                 }
                 db.Step(Query(db,
-                              "INSERT INTO records(player_id, score, clear_num, created_at) VALUES(?,?,?,?)",
-                              int64_t(player), int64_t(rec.score), int64_t(rec.clearNum), rec.at));
+                              "INSERT INTO records(player_id, score, clear_num, created_at, verified) "
+                              "VALUES(?,?,?,?,?)",
+                              int64_t(player), int64_t(rec.score), int64_t(rec.clearNum), rec.at,
+                              int64_t(rec.verified)));
                 recordId = db.LastId();
             },
             [&] {

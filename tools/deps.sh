@@ -7,8 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libbox2d-dev librsvg2-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libthai-dev
-  libmicrohttpd-dev libgnutls28-dev libpqxx-dev libhiredis-dev libssl-dev
-  libcpp-httplib-dev  # only the server tests' and the load benchmark's HTTP client
+  libmicrohttpd-dev libgnutls28-dev libpqxx-dev libhiredis-dev libssl-dev libzstd-dev
+  libcpp-httplib-dev  # only the tests' and the load benchmark's HTTP client
   fonts-noto-core fonts-noto-cjk
   "$@"
 )

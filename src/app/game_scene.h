@@ -6,3 +6,8 @@ void BuildGameScene();
 void BuildDemoScene();
 // The first picture of the window, shown while the game scene loads.
 void BuildSplashScene();
+namespace Replay {
+struct Round;
+}
+// A finished round's replay, played on screen at its own pace (orchard --replay).
+void BuildReplayScene(const Replay::Round& round);

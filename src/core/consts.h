@@ -150,6 +150,7 @@ struct Consts {
 
     // Advertising numbers.
     static constexpr int32_t ADS_BLOCK_CHANGE_PLAY_NUM = 5;
+    static constexpr int32_t FRUITS_CHANGE_NUM = 3;  // uses of the change button in a round
     static constexpr int32_t ADS_BLOCK_CHANGE_NUM = 5;
     static constexpr uint8_t ADS_DISPLAY_INTESTITIAL_AD_CELAR_STAGE_NUM_SINGEL = 2;
     static constexpr uint8_t ADS_DISPLAY_INTESTITIAL_AD_CELAR_STAGE_NUM_COM = 2;

@@ -4,6 +4,7 @@
 // the game carries.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct GameEndDialogParam {
     uint32_t score = 0;
     uint32_t myRank = 0;
     uint32_t totalPeople = 0;
+    std::shared_ptr<const std::vector<uint8_t>> replay = nullptr;  // the round's replay file; null when none
 };
 
 struct GameOverDialogParam {

@@ -22,6 +22,5 @@ protected:
     float spriteWidthHalf = 0;  // world units
     float screenLeftEdge = 0;   // world x of the left wall's inner face, just inside the screen
     float screenRightEdge = 0;  // world x of the right wall's inner face
-    Vector2 _preMousePosition;  // screen pixels of the last touched frame of a drag; (0, 0): none yet
     Vector3 prePosition;        // world point of the last drag sample
 };

@@ -118,6 +118,7 @@ void AbstractStageDisplayMng::UpdateChangeFruitsTest(int val) {
 }
 
 void AbstractStageDisplayMng::Pause() {
+    NoteInput(Replay::Input::Pause);
     isPaused = !isPaused;
     Time::SetTimeScale(isPaused ? 0.0f : 1.0f);
 }

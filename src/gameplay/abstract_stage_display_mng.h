@@ -7,6 +7,7 @@
 #include "core/consts.h"
 #include "core/params.h"
 #include "gameplay/fruits_template.h"
+#include "gameplay/replay_recorder.h"
 #include "platform/scene/object.h"
 #include "platform/ui/ui.h"
 
@@ -29,7 +30,7 @@ public:
     bool endGame = false;
     StageDisplayParam param;
     FruitsTemplateRef nextFruits;  // shown in the preview; the next current piece
-    int32_t fruitsChangeNum = 3;
+    int32_t fruitsChangeNum = Consts::FRUITS_CHANGE_NUM;
     float boxArea = 0;  // squared world units of the play region
 
     const StageDisplayParam& Param() const { return param; }
@@ -45,10 +46,14 @@ public:
     // Scales a piece so its bounding box covers its kind's share of the play region.
     void AjustScale(Fruits* target) const;
     void UpdateChangeFruitsTest(int val);
+    // Toggles the pause.
     void Pause();
+    // One input at the stage's entry points, for the round's replay.
+    void NoteInput(Replay::Input input, float value = 0) { _replay.Note(input, value); }
 
 protected:
     Ref<GameObject> _currentFruits;
+    ReplayRecorder _replay;
 
 private:
     static void KeepOnScreen(GameObject* piece, GameObject* spawn, GameObject* catcher);

@@ -17,8 +17,12 @@ public:
 
     void OnCreate() override;
     void OnPointerDown(const PointerEventData&) override;
-    // A canceled press (the focus went) lets the piece hang where it is.
     void OnPointerUp(const PointerEventData&) override;
+    // The stage's own entry points, which a replay plays: a press grabs the
+    // current piece; letting go drops it, unless the press was canceled (the
+    // focus went), which lets the piece hang where it is.
+    void Press();
+    void LetGo(bool canceled);
 
 private:
     Ref<Fruits> _pressedPiece;   // the piece this press grabbed

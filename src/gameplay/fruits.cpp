@@ -68,7 +68,9 @@ void Fruits::OnCreate() {
 }
 
 void Fruits::Update() {
-    if (_isTapping && !isReleaseTouch) {
+    // A replay's drag comes from the replay, never from a live touch.
+    const StageDisplayMng* stage = StageDisplayMng::Instance.get();
+    if (_isTapping && !isReleaseTouch && !(stage && stage->playingReplay)) {
         if (Input::touchCount() > 0 && Input::GetTouch(0).mouse)
             PointerFollowFeed();
         else
@@ -86,24 +88,29 @@ void Fruits::PlayLanding() {
 }
 
 void Fruits::TouchFeed() {
-    if (Input::touchCount() == 0) return;
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (Input::touchCount() == 0 || !coords) return;
     Touch touch = Input::GetTouch(0);
-    if (touch.phase == TouchPhase::Moved) UpdateVelocity(touch.position);
-    _preMousePosition = touch.position;
+    DragStep(touch.phase == TouchPhase::Moved, coords->ScreenToWorldPoint(touch.position).x);
 }
 
 void Fruits::MouseFeed() {
-    Vector2 mouse = Input::mousePosition();
-    UpdateVelocity(mouse);
-    _preMousePosition = mouse;
+    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (coords) DragStep(true, coords->ScreenToWorldPoint(Input::mousePosition()).x);
 }
 
-void Fruits::UpdateVelocity(Vector2 inputPosition) {
-    const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+void Fruits::DragStep(bool moved, float worldX) {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get())
+        stage->NoteInput(moved ? Replay::Input::Drag : Replay::Input::Hold, worldX);
+    // Only x is used: the piece moves sideways.
+    if (moved) UpdateVelocity({worldX, 0});
+    _dragStarted = true;
+}
+
+void Fruits::UpdateVelocity(Vector2 w) {
     Object2DMng* field = Object2DMng::Instance.get();
-    if (!coords || !field) return;
-    Vector2 w = coords->ScreenToWorldPoint(inputPosition);
-    if (_preMousePosition.SqrMagnitude() >= 1e-10f) {
+    if (!field) return;
+    if (_dragStarted) {
         // The nominal frame time, not this frame's: a hitch must not fling the
         // piece off the finger.
         float gain = NominalFrameTime() * field->blockSpeed;
@@ -125,6 +132,8 @@ void Fruits::UpdateVelocity(Vector2 inputPosition) {
 void Fruits::MoveSideways(float dx) {
     Object2DMng* field = Object2DMng::Instance.get();
     if (!field || isReleaseTouch) return;
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get())
+        stage->NoteInput(Replay::Input::KeyMove, dx);
     Vector3 current = transform().position();
     float x = WithinEdges(current.x + dx);
     if (Rigidbody2D* body = _rigidbody2D.get()) body->MovePosition({x, current.y});
@@ -135,17 +144,27 @@ void Fruits::MoveSideways(float dx) {
 // drops the piece where the pointer is. Hanging, it touches nothing on the way.
 void Fruits::PointerFollowFeed() {
     const CoordinateUtility* coords = CoordinateUtility::Instance.get();
+    if (!coords || isReleaseTouch || Input::touchCount() == 0) return;
+    PointAt(coords->ScreenToWorldPoint(Input::GetTouch(0).position).x);
+}
+
+void Fruits::PointAt(float worldX) {
     Object2DMng* field = Object2DMng::Instance.get();
-    if (!coords || !field || isReleaseTouch || Input::touchCount() == 0) return;
-    Touch touch = Input::GetTouch(0);
-    Vector2 w = coords->ScreenToWorldPoint(touch.position);
+    if (!field || isReleaseTouch) return;
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get())
+        stage->NoteInput(Replay::Input::PointAt, worldX);
     Vector3 at = transform().position();
-    at.x = WithinEdges(w.x);
+    at.x = WithinEdges(worldX);
     transform().SetPosition(at);
     field->MoveCatcher(at);
     // A finger's drag after this one starts from here.
-    _preMousePosition = touch.position;
-    prePosition = {w.x, w.y, 0};
+    prePosition = {worldX, 0, 0};
+    _dragStarted = true;
+}
+
+void Fruits::KeyDrop() {
+    if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->NoteInput(Replay::Input::KeyDrop);
+    TapEndProc();
 }
 
 // Dropped exactly on top of one another, circles would stand as a column;
@@ -220,6 +239,9 @@ void Fruits::OnContactBegin(const Collision2D& collision) {
 void Fruits::ChangeNextPlanet(GameObject* collision) {
     Fruits* o = collision->GetComponent<Fruits>();
     if (!o || o->fruitsType != fruitsType || o->isNewCreated || isNewCreated) return;
+    // The end froze the pile: contacts still delivered from its last step
+    // merge nothing, so the score stays the one the end dialog shows.
+    if (const StageDisplayMng* stage = StageDisplayMng::Instance.get(); stage && stage->endGame) return;
     isNewCreated = true;
     PlayEffect(Consts::SE_EVOLUTION);
     // Larger kinds add a deeper layer under the merge sound.

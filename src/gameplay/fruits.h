@@ -34,18 +34,27 @@ public:
     void OnPress() override {}
     void OnContactBegin(const Collision2D& collision) override;
 
-    // One drag step from a screen position.
-    void UpdateVelocity(Vector2 inputPosition);
+    // One drag step towards a world point.
+    void UpdateVelocity(Vector2 worldPosition);
     void TouchFeed();
+    // A frame of the held touch as the stage sees it: moved to world x, or
+    // still. The first frame only takes the finger's place.
+    void DragStep(bool moved, float worldX);
+    // Whether keys and controllers may move and drop this piece: it hangs and no finger has it.
+    bool TakesKeys() const { return !isReleaseTouch && !_isTapping; }
     // Moves the hanging piece and the catcher sideways by dx world units,
     // within the same screen edges as a drag (keys and game controllers).
     void MoveSideways(float dx);
+    // Lets go of the piece from a key or controller.
+    void KeyDrop();
     // Feeds the mouse every frame of a drag, as a drag step.
     void MouseFeed();
     // A desktop mouse held down: the piece goes under the pointer's x, within
     // the same edges, from the press on (players click where they want it).
     // Fingers keep the touch feed's relative drag.
     void PointerFollowFeed();
+    // The held piece put at once under world x, as the stage sees a mouse.
+    void PointAt(float worldX);
     // Releases the piece: it falls from rest where it hangs.
     void TapEndProc();
 
@@ -70,5 +79,6 @@ private:
     bool _isTapping = false;
     bool _isEvolution = false;
     bool _isOnceCollied = false;
+    bool _dragStarted = false;  // a frame of the held touch has been seen
     float _fallSpeed = 0;
 };

@@ -33,8 +33,7 @@ void PieceKeyControl::Update() {
     // No key, no hit test: it walks every UI graphic.
     if (direction == 0 && !drop) return;
     // A mouse or finger on the piece has it; keys wait for it to let go.
-    if (!piece || piece->IsReleaseTouch() || piece->IsTapping() || !EventSystem::Reaches(touchArea.get()))
-        return;
+    if (!piece || !piece->TakesKeys() || !EventSystem::Reaches(touchArea.get())) return;
     if (direction != 0) piece->MoveSideways(float(direction) * MOVE_SPEED * Time::deltaTime());
-    if (drop) piece->TapEndProc();
+    if (drop) piece->KeyDrop();
 }

@@ -14,9 +14,11 @@
 #include "gameplay/fruits.h"
 #include "gameplay/fruits_catalog.h"
 #include "gameplay/object_2d_mng.h"
+#include "gameplay/replay_files.h"
 #include "menu/menu_display_mng.h"
 #include "online/check_utility.h"
 #include "online/request_data_mng.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 #include "platform/scene/time.h"
@@ -62,9 +64,13 @@ void StageDisplayMng::InitDisplay() {
         boxArea = (topRight.x - bottomLeft.x) * (lineY - bottomLeft.y);
     }
 
+    // Every round starts from the same physics world, however many came before.
+    Physics2D::Restart();
+    _replayFile.reset();
+    if (!playingReplay) _replay.Begin();
     StartTask(SetupTask());
     if (GameObject* pill = rankRoot.get()) pill->SetActive(false);
-    StartTask(ShowTodayRank());
+    if (!playingReplay) StartTask(ShowTodayRank());
 }
 
 // Offline, before the first scored round and until the answer, the pill stays hidden.
@@ -83,7 +89,10 @@ Task StageDisplayMng::ShowTodayRank() {
 Task StageDisplayMng::SetupTask() {
     CreateNextFruits();
     CommonDataMng* data = CommonDataMng::Instance.get();
-    if (data && data->fruitsNumInfo.restPlayNum >= 1) {
+    if (presetChangeNum > 0) {
+        fruitsChangeNum = presetChangeNum;
+        if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
+    } else if (data && data->fruitsNumInfo.restPlayNum >= 1) {
         fruitsChangeNum = Consts::ADS_BLOCK_CHANGE_NUM;
         if (Text* label = textChangeFruitsNum.get()) label->text = std::to_string(fruitsChangeNum);
         if (GameObject* root = lifeRoot.get())
@@ -99,6 +108,7 @@ Task StageDisplayMng::SetupTask() {
             SaveMng::SaveClass(Consts::SAVE_CHANGE_BLOCK_NUM_INFO, d->fruitsNumInfo);
         });
     }
+    _replay.SetChanges(fruitsChangeNum);
     co_await NextFrame{};
 }
 
@@ -134,6 +144,7 @@ Task StageDisplayMng::BannerTask() {
 }
 
 void StageDisplayMng::Update() {
+    _replay.Frame();
     if (_isButtonPressed)
         if (GameObject* piece = _currentFruits.get()) {
             piece->transform.Rotate(-_rotationSpeed * Time::deltaTime());
@@ -274,9 +285,17 @@ bool StageDisplayMng::CheckGameOver() {
 void StageDisplayMng::GameOver() {
     if (endGame) return;
     endGame = true;
+    _endScore = _score;
+    _endFrame = Time::frameCount();
     if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_OVER);
     HighlightEndingPiece();
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ChangeRigidBodyTypeToKinematic();
+    if (playingReplay) return;
+    if (std::vector<uint8_t> file = _replay.Finish(_score); !file.empty())
+        _replayFile = std::make_shared<const std::vector<uint8_t>>(std::move(file));
+    Debug::Log(
+        "round over: score " + std::to_string(_score) +
+        (_replayFile ? ", replay of " + std::to_string(_replayFile->size()) + " bytes" : ", no replay"));
 
     Debug::Log("InActiveUI start");
     if (GameObject* o = rankRoot.get()) o->SetActive(false);
@@ -301,6 +320,7 @@ void StageDisplayMng::GameOver() {
         UpdateUnlockInfo();
         SaveData();
     });
+    if (_replayFile) ReplayFiles::Keep(*_replayFile, _score > _bestBeforeRound);
     Debug::Log("CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum));
     if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
 
@@ -325,7 +345,8 @@ void StageDisplayMng::HighlightEndingPiece() {
 
 void StageDisplayMng::GoToGameClearDialog() {
     if (DialogMng* dialogs = DialogMng::Instance.get())
-        dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{_score, 0, 0});
+        dialogs->GoTo(Consts::DialogType::GameEnd,
+                      GameEndDialogParam{.score = _score, .replay = _replayFile});
 }
 
 void StageDisplayMng::ResetParameter() {
@@ -343,12 +364,24 @@ void StageDisplayMng::Retry() {
 }
 
 void StageDisplayMng::OnClickChangeBlock() {
+    NoteInput(Replay::Input::Change);
     GameObject* piece = _currentFruits.get();
     Fruits* fruits = piece ? piece->GetComponent<Fruits>() : nullptr;
-    if (!fruits || fruits->IsReleaseTouch()) return;
+    // The button is off at 0; a replay's press must find it so too.
+    if (!fruits || fruits->IsReleaseTouch() || fruitsChangeNum <= 0) return;
     isFruitsChange = true;
     CreateNextFruits();
     UpdateChangeFruitsTest(-1);
+}
+
+void StageDisplayMng::OnClickRotaionButton() {
+    NoteInput(Replay::Input::RotateDown);
+    _isButtonPressed = true;
+}
+
+void StageDisplayMng::OnClickReleaseRotationButton() {
+    NoteInput(Replay::Input::RotateUp);
+    _isButtonPressed = false;
 }
 
 void StageDisplayMng::OnClickPauseButton() {

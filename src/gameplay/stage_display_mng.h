@@ -4,6 +4,7 @@
 // score, ends and closes the round.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/manager.h"
@@ -28,10 +29,22 @@ public:
     Ref<GameObject> firstRoundHint;  // "slide, then let go", until a first piece has ever dropped
     float waitTime = 30;             // seconds between banner requests
     float duration = 0.3f;           // each half of the score pulse
+    // The round is a replay being played: its inputs come from the replay
+    // alone (no live touch), and its end is neither counted, saved nor
+    // recorded again.
+    bool playingReplay = false;
+    // > 0: the change button's uses at the start, as a replay gives them,
+    // instead of what the saved rewards grant.
+    int32_t presetChangeNum = 0;
 
     GameObject* GameOverLine() const { return gameOverLine.get(); }
     float LastDinosaurMaxY() const { return _lastDinosaurMaxY; }
     uint32_t Score() const { return _score; }
+    // The score the round ended with (later merges of its last step no longer count).
+    uint32_t EndScore() const { return _endScore; }
+    int64_t EndFrame() const { return _endFrame; }  // Time::frameCount() of the round's end
+    // The finished round's replay file; null until the round ends, or when none was taken.
+    const std::shared_ptr<const std::vector<uint8_t>>& ReplayFile() const { return _replayFile; }
     // The best score before the round that just ended, once it is kept.
     uint32_t BestBeforeRound() const { return _bestBeforeRound; }
 
@@ -62,8 +75,8 @@ public:
     void Retry();
     void OnClickChangeBlock();
     void OnClickPauseButton();
-    void OnClickRotaionButton() { _isButtonPressed = true; }
-    void OnClickReleaseRotationButton() { _isButtonPressed = false; }
+    void OnClickRotaionButton();
+    void OnClickReleaseRotationButton();
     void SetScoreText(int num);
 
     // End of round bookkeeping, with the round's score.
@@ -83,6 +96,9 @@ private:
     void HighlightEndingPiece();
 
     uint32_t _score = 0;
+    uint32_t _endScore = 0;
+    int64_t _endFrame = -1;
+    std::shared_ptr<const std::vector<uint8_t>> _replayFile;
     uint32_t _bestBeforeRound = 0;
     float _lastDinosaurMaxY = 0;
     Tween _catcherTween;

@@ -172,7 +172,7 @@ Task GameEndDialogMng::SaveRecordAndGetResultInfo() {
         ShowBestScore();
         co_return;
     }
-    co_await StartTask(rdm->SaveRecord(param.score));
+    co_await StartTask(rdm->SaveRecord(param.score, param.replay));
     Debug::Log("SaveRecordAndGetResultInfo 1");
     CommonDataMng* data = CommonDataMng::Instance.get();
     rdm = RequestDataMng::Instance.get();

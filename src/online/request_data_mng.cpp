@@ -7,6 +7,7 @@
 #include "platform/app/app.h"
 #include "platform/net/http.h"
 #include "platform/scene/log.h"
+#include "protocol/replay.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ Task RequestDataMng::GetTodayRank() {
     co_await StartTask(PostTodayRank(url, std::move(post)));
 }
 
-Task RequestDataMng::SaveRecord(uint32_t score) {
+Task RequestDataMng::SaveRecord(uint32_t score, std::shared_ptr<const std::vector<uint8_t>> replay) {
     Debug::Log("SaveRecord start");
     _requetResultFlag.isSuccess_SaveRecord = false;
     const CommonDataMng* data = Data();
@@ -98,6 +99,7 @@ Task RequestDataMng::SaveRecord(uint32_t score) {
                  {"name", data ? data->User_Name() : std::string()},
                  {"score", Wire::ToDecimal(score)},
                  {"clearNum", Wire::ToDecimal(data ? data->ClearNum() : 0)}};
+    if (replay) post.push_back({std::string(Wire::REPLAY_FIELD), Replay::ToBase64Url(*replay)});
     AddSecret(post);
     std::string url = _serverAddress + _php_insert_record;
     co_await StartTask(PostSaveRecord(url, std::move(post)));

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/consts.h"
 #include "core/manager.h"
@@ -88,7 +89,8 @@ public:
     Task InsertUser(std::string name);
     Task UpdateUser(std::string name);
     Task GetTodayRank();
-    Task SaveRecord(uint32_t score);
+    // With the round's replay, when there is one, for the server to play again.
+    Task SaveRecord(uint32_t score, std::shared_ptr<const std::vector<uint8_t>> replay = nullptr);
     Task GetRankDisplayInfo(Consts::Period period);
     Task SendReport(std::string text);
 

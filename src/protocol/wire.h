@@ -44,6 +44,8 @@ inline constexpr std::string_view SECRET_FIELD = "secret";
 inline constexpr std::string_view UNKNOWN_PLAYER = "no player with this id";
 inline constexpr std::string_view MISSING_SECRET = "missing secret";
 inline constexpr std::string_view WRONG_SECRET = "wrong secret";
+// "insert_record.php": the round's replay file (Replay::ToBase64Url), optional.
+inline constexpr std::string_view REPLAY_FIELD = "replay";
 inline constexpr std::string_view FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 
 // The "period" field of "select_rank_disp_info.php".

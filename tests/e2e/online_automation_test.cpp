@@ -108,7 +108,9 @@ TEST(OnlineAutomationTest, TheFirstScoredRoundRegistersAndTheNextShowsTodaysRank
     Retry(game);
     long second = game.PlayOneRound();
     ASSERT_GT(second, 0);
-    // The stage's rank pill asks too, so the log alone does not say the dialog has its rank.
+    // The round's own start asked for the pill's rank already, so the log alone
+    // does not say the dialog has its rank; the result's comes after the server
+    // has played the record's replay.
     auto start = std::chrono::steady_clock::now();
     while (game.Text("textScoreRank") == "-" &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {

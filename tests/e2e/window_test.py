@@ -3,16 +3,19 @@
 
 Starts a round from the home screen, clicks the mouse away from the hanging
 piece and checks it lands under the pointer, makes the window landscape and
-checks the play area is letterboxed, closes the window and checks a clean exit
-with the saves written; then starts the game twice more and checks the window
-comes back where and as large as it was, to the pixel, and cannot be made
-smaller than its minimum. A small window manager (twm) frames the window when
-it is installed.
+checks the play area is letterboxed, plays the round to its end and checks
+its replay verifies to the score shown, closes the window and checks a clean
+exit with the saves written; then starts the game twice more and checks the
+window comes back where and as large as it was, to the pixel, and cannot be
+made smaller than its minimum. A small window manager (twm) frames the window
+when it is installed.
 
 usage: window_test.py ORCHARD_BINARY     (exit 0 pass, 1 fail, 77 skip)
 """
 import ctypes
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -239,6 +242,31 @@ def main():
         if os.environ.get("ORCHARD_WINDOW_SHOT"):
             subprocess.run(["convert", os.path.join(work, "landscape.png"), "-crop", "%dx%d+%d+%d" % (LW, LH, ox, oy),
                             "+repage", os.environ["ORCHARD_WINDOW_SHOT"]], env=env, check=True)
+
+        # Drops in one column until the round ends, a press and a quick release
+        # each; its replay, played without a window, must come to the score the
+        # player saw with this window's own frame times.
+        replay = os.path.join(data, "replays", "round-000001.orpl")
+        drop_x, drop_y = ox + px + pw // 2, oy + LH * 45 // 100
+        xdo("mousemove", str(drop_x), str(drop_y))
+        # (a pile that rolls apart takes some 650 drops; a press before the next
+        # piece hangs grabs nothing, so the presses come as fast as pieces can)
+        deadline = time.time() + 420
+        while not os.path.exists(replay):
+            if time.time() > deadline:
+                fail("the round did not end within seven minutes of drops")
+            xdo("mousedown", "1")
+            time.sleep(0.03)
+            xdo("mouseup", "1")
+            time.sleep(0.08)
+        seen = wait_for("the round's end in the log",
+                        lambda: re.search(r"round over: score (\d+), replay", open(log).read()), 10)
+        verdict = subprocess.run([binary, "--verify", replay], capture_output=True, text=True)
+        result = json.loads(verdict.stdout)
+        if verdict.returncode != 0 or not result.get("ok") or result.get("score") != int(seen.group(1)):
+            fail("the window round's replay gives %s (exit %d), the player saw %s"
+                 % (verdict.stdout.strip(), verdict.returncode, seen.group(1)))
+        print("replay of the window round verifies: score %d in %d frames" % (result["score"], result["frames"]))
 
         send_close(display, window)
         try:

@@ -346,7 +346,7 @@ TEST_F(DialogFitTest, EveryDialogFitsInEveryLanguage) {
         expectFits(key.data());
         Close(question);
     }
-    GameObject* end = dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{1234567, 0, 0});
+    GameObject* end = dialogs->GoTo(Consts::DialogType::GameEnd, GameEndDialogParam{.score = 1234567});
     ASSERT_NE(end, nullptr);
     HeadlessGame::Frames(30);  // the panel's opening animation
     Text* rank = end->GetComponent<GameEndDialogMng>()->textScoreRank.get();

@@ -2,8 +2,10 @@
 # Builds both Debian packages with cpack into a temporary folder and holds
 # them to what Debian's own tools accept: lintian without errors, the
 # AppStream metadata and the desktop entry valid, the service unit verified,
-# the server package free of the game and of SDL, and the unit's start line
-# taking the shipped settings.
+# the server package free of the game but declaring every library it links
+# (the replays' verifier links the game's simulation, SDL included), with the
+# drawings the verifier needs, and the unit's start line taking the shipped
+# settings.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$1"
@@ -62,7 +64,23 @@ done
 echo "== what each package holds"
 depends="$(dpkg-deb -f "$rankd" Depends)"
 echo "orchard-rankd depends on: $depends"
-if grep -Eiq 'sdl|(^|[ ,])orchard([ ,(]|$)' <<<"$depends"; then fail "orchard-rankd pulls in the game or SDL"; fi
+if grep -Eiq '(^|[ ,])orchard([ ,(]|$)' <<<"$depends"; then fail "orchard-rankd pulls in the game"; fi
+# Every shared library the binary needs comes from a package it depends on.
+depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ :].*//')"
+for lib in $(readelf -d "$work/rankd/usr/bin/orchard-rankd" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  path="$(ldconfig -p | sed -n "s/^[[:space:]]*$lib (.*) => //p" | head -1)"
+  real="$(readlink -f "$path")"
+  # (with a merged /usr the package may list /lib where the file is under /usr/lib)
+  owner="$({ dpkg -S "$real" || dpkg -S "${real#/usr}"; } 2>/dev/null | head -1 | cut -d: -f1 || true)"
+  if [ -z "$owner" ]; then
+    fail "no installed package holds $lib"
+  elif ! grep -qxF "$owner" <<<"$depends_names"; then
+    fail "orchard-rankd links $lib ($owner) without depending on it"
+  fi
+done
+assets="$(sed -n 's/^Environment=ORCHARD_ASSETS=//p' "$unit")"
+[ -n "$assets" ] && ls "$work/rankd$assets"/sprites/fruits/*.svg >/dev/null 2>&1 ||
+  fail "the unit's ORCHARD_ASSETS ($assets) holds none of the drawings the verifier sizes pieces from"
 [ -x "$work/game/usr/games/orchard" ] || fail "no /usr/games/orchard in the game's package"
 [ -x "$work/rankd/usr/bin/orchard-rankd" ] || fail "no orchard-rankd binary in its package"
 [ ! -e "$work/rankd/usr/games" ] && [ ! -e "$work/rankd/usr/share/orchard" ] || fail "the server package carries the game"

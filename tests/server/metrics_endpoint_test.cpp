@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "protocol/replay.h"
 #include "rankd_fixture.h"
 
 namespace {
@@ -84,7 +85,12 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
              {R"(orchard_rankd_players{period="all"})", 3},
              {R"(orchard_rankd_records{period="all"})", 4},
              {"orchard_rankd_rate_limited_total", 0},
-             {"orchard_rankd_redis_refill_complete", 1}})
+             {"orchard_rankd_redis_refill_complete", 1},
+             // Records without a replay are kept, unverified, when the server does not require one.
+             {R"(orchard_rankd_verifications_total{result="unverified"})", 4},
+             {R"(orchard_rankd_verifications_total{result="verified"})", 0},
+             {R"(orchard_rankd_verifications_total{result="refused"})", 0},
+             {"orchard_rankd_verification_cpu_seconds_total", 0}})
         EXPECT_EQ(Sample(after, e.series), e.value) << e.series << "\n" << after;
     EXPECT_GT(Sample(after, R"(orchard_rankd_request_seconds_sum{script="insert_record.php"})"), 0);
 
@@ -116,6 +122,42 @@ TEST_P(MetricsEndpoint, RefusalsOverTheRateAreCounted) {
     EXPECT_EQ(Sample(m.body, "orchard_rankd_rate_limited_total"), refused) << m.body;
     EXPECT_EQ(Sample(m.body, R"(orchard_rankd_requests_total{script="select_today_rank.php",status="429"})"),
               refused);
+}
+
+// Under --require-verified every record whose replay is missing, unreadable
+// or does not play is refused and counted so; the one that had to be played
+// costs the verifier CPU time.
+TEST_P(MetricsEndpoint, RefusedReplaysAreCounted) {
+    RankServerConfig config;
+    config.log = nullptr;
+    config.replays.required = true;
+    RankServer front(server.Store(), config);
+    auto handle = [&](const char* method, const std::string& path, const Form::Fields& fields) {
+        ServerRequest req;
+        req.method = method;
+        req.path = path;
+        req.headers = {{"Content-Type", std::string(Wire::FORM_CONTENT_TYPE)}};
+        req.body = Form::Encode(fields);
+        req.peer = req.client = "127.0.0.1";
+        return front.Handle(req);
+    };
+    const Form::Fields record = {{"id", "0"}, {"name", "x"}, {"score", "120"}, {"clearNum", "1"}};
+    auto with = [&](std::string replay) {
+        Form::Fields f = record;
+        f.push_back({std::string(Wire::REPLAY_FIELD), std::move(replay)});
+        return f;
+    };
+    const std::string script = std::string(Wire::BASE_PATH) + std::string(Wire::INSERT_RECORD);
+    for (const Form::Fields& f :
+         {record, with("not base64url!"), with(Replay::ToBase64Url(std::vector<uint8_t>(64, 0x4f)))})
+        EXPECT_EQ(handle("POST", script, f).status, 422);
+    ServerReply m = handle("GET", "/metrics", {});
+    ASSERT_EQ(m.status, 200);
+    EXPECT_EQ(Sample(m.body, R"(orchard_rankd_verifications_total{result="refused"})"), 3) << m.body;
+    EXPECT_EQ(Sample(m.body, R"(orchard_rankd_verifications_total{result="verified"})"), 0);
+    EXPECT_EQ(Sample(m.body, R"(orchard_rankd_verifications_total{result="unverified"})"), 0);
+    EXPECT_GE(Sample(m.body, "orchard_rankd_verification_cpu_seconds_total"), 0);
+    EXPECT_NE(m.body.find("# TYPE orchard_rankd_verifications_total counter"), std::string::npos);
 }
 
 TEST_P(MetricsEndpoint, OnlyLoopbackAndTheGivenRangesMayRead) {

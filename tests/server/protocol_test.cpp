@@ -249,7 +249,8 @@ TEST_P(Protocol, MalformedRequestsGetAReasonAndChangeNothing) {
         {record, "id=" + id + "&id=1&name=a&score=5&clearNum=1&secret=" + a.secret, 400},
         {record, "id=" + id + "&name=a&score=5&clearNum=1&secret=" + a.secret, 415, "application/json"},
         {record,
-         "id=" + id + "&name=a&score=5&clearNum=1&secret=" + a.secret + "&pad=" + std::string(20000, 'x'),
+         "id=" + id + "&name=a&score=5&clearNum=1&secret=" + a.secret + "&pad=" +
+             std::string(RECORD_WITH_REPLAY_MAX_BYTES, 'x'),
          413},
         {base + "select_today_rank.php", "", 400},
         {base + "select_today_rank.php", "id=abc", 400},

@@ -27,6 +27,7 @@ std::string gDataDir;
 Vector2 gLastTouch;
 int gDrops = 0;
 int gJumps = 0;
+std::function<double()> gFrameTime;
 
 void RemoveDataDir() {
     if (!gDataDir.empty()) std::filesystem::remove_all(gDataDir);
@@ -83,7 +84,11 @@ void HeadlessGame::StartHome(uint64_t seed, const GameScreen& screen,
 }
 
 void HeadlessGame::Frames(int n) {
-    for (int i = 0; i < n; ++i) App::Frame();
+    for (int i = 0; i < n; ++i) gFrameTime ? App::Tick(gFrameTime()) : App::Frame();
+}
+
+void HeadlessGame::SetFrameTimes(std::function<double()> next) {
+    gFrameTime = std::move(next);
 }
 
 void HeadlessGame::Click(GameObject* o) {
@@ -101,7 +106,7 @@ bool HeadlessGame::UntilTapsAreTaken() {
 bool HeadlessGame::FramesUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
-        App::Frame();
+        Frames(1);
     }
     return done();
 }

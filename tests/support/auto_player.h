@@ -39,6 +39,9 @@ public:
     static void StartHome(uint64_t seed, const GameScreen& screen = {},
                           const std::function<void()>& beforeBuild = nullptr);
     static void Frames(int n = 1);
+    // Each later frame's real seconds from `next` (as a window's vary)
+    // instead of the fixed clock's 1/30 s; empty restores the fixed clock.
+    static void SetFrameTimes(std::function<double()> next);
     // Frames until `done` holds (checked before each frame); false after `maxFrames`.
     static bool FramesUntil(const std::function<bool()>& done, int maxFrames);
     static void Stop();  // empties the scene

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/loopback.h"
 #include "support/subprocess.h"
@@ -18,9 +19,11 @@
 
 class RankdProcess {
 public:
-    // False when the server did not answer within a few seconds.
-    bool Start() {
+    // False when the server did not answer within a few seconds. `extra`
+    // goes on its command line.
+    bool Start(const std::vector<std::string>& extra = {}) {
         _port = FreeLoopbackPort();
+        _extra = extra;
         return Launch();
     }
     // The server's store is replaced by an empty one: the same address, and
@@ -56,9 +59,15 @@ public:
 
 private:
     bool Launch() {
-        if (!_process.Start({ORCHARD_RANKD_BINARY, "--listen", "127.0.0.1:" + std::to_string(_port), "--db",
-                             "sqlite:" + dbFile(), "--rate-limit", "0"}))
-            return false;
+        std::vector<std::string> args = {ORCHARD_RANKD_BINARY,
+                                         "--listen",
+                                         "127.0.0.1:" + std::to_string(_port),
+                                         "--db",
+                                         "sqlite:" + dbFile(),
+                                         "--rate-limit",
+                                         "0"};
+        args.insert(args.end(), _extra.begin(), _extra.end());
+        if (!_process.Start(args)) return false;
         for (int i = 0; i < 500; ++i) {
             if (Accepts(_port)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -80,4 +89,5 @@ private:
     Subprocess _process;
     int _port = 0;
     int _generation = 0;
+    std::vector<std::string> _extra;  // on every launch's command line
 };

@@ -103,9 +103,7 @@ TEST_F(DialogTest, UnhandledKindsAndWrongParametersOpenNothing) {
         {"GoTo<T>(Pause) takes none", [&] { return dialogs->GoTo(DialogType::Pause, PauseDalogParam{}); }},
         {"GoTo<int>(Message)", [&] { return dialogs->GoTo(DialogType::Message, 42); }},
         {"GoTo<GameEndDialogParam>(Message)",
-         [&] {
-             return dialogs->GoTo(DialogType::Message, GameEndDialogParam{10, 0, 0});
-         }},
+         [&] { return dialogs->GoTo(DialogType::Message, GameEndDialogParam{.score = 10}); }},
     };
     for (const Case& c : cases) {
         GameObject* result = c.open();

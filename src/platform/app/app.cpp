@@ -51,6 +51,8 @@ SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
 bool gFirstFrameLogged = false;
 std::function<void()> gSplash;
+std::function<void()> gInputHook;
+std::function<std::optional<double>()> gFrameSource;
 
 double MsSinceStart();
 
@@ -82,10 +84,13 @@ double MsSinceStart() {
     return SecondsSince(gProcessStart) * 1000.0;
 }
 
-void Pace() {
+// Sleeps until the next frame is due: `seconds` after the last one, or one
+// period of the target frame rate when none is given.
+void Pace(std::optional<double> seconds = std::nullopt) {
     int fps = Application::targetFrameRate();
     if (fps <= 0) fps = kDefaultPacingFps;
-    auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto period = std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : 1.0 / fps));
     gNextDeadline += period;
     auto now = SteadyClock::now();
     // Far behind (a slow frame): start the rhythm again instead of rushing to catch up.
@@ -173,8 +178,14 @@ void App::Frame() {
     }
     // With --now the wall clock follows the loop's clock, so dated records
     // repeat from run to run like everything else.
+    std::optional<double> given;
+    if (gFrameSource) {
+        given = gFrameSource();
+        if (!given) Input::BeginFrame();
+        dt = given.value_or(0);
+    }
     if (gConfig.now) ::Clock::SetFixedNow(gConfig.now->AddSeconds(Time::realtimeSinceStartup() + dt));
-    Tick(dt);
+    if (!gFrameSource || given) Tick(dt);
     // Headless frames are drawn only for screenshots: software drawing would
     // dominate every benchmark and test otherwise.
     if (gGraphics && !gConfig.headless) Graphics::Render();
@@ -190,7 +201,7 @@ void App::Frame() {
         // handshake): after the first picture, before anything plays.
         Audio::Init(gConfig.headless);
     }
-    if (!gConfig.fixedClock) Pace();
+    if (!gConfig.fixedClock) Pace(given);
 }
 
 void App::Tick(double unscaledDt) {
@@ -200,6 +211,7 @@ void App::Tick(double unscaledDt) {
     Scene& scene = Scene::Get();
     if (Input::applicationPauseChanged()) scene.SendApplicationPause(Input::applicationPaused());
     EventSystem::Process();
+    if (gInputHook) gInputHook();
     // A pause tapped in this frame stops this frame's step: a round-ending
     // contact must not open its dialog over a pause that froze its tweens.
     Time::ApplyTimeScale();
@@ -275,6 +287,14 @@ void App::Shutdown() {
     PrefsStore::SetCurrent(nullptr);
     gPrefs.reset();
     gInitialised = false;
+}
+
+void App::SetInputHook(std::function<void()> hook) {
+    gInputHook = std::move(hook);
+}
+
+void App::SetFrameSource(std::function<std::optional<double>()> source) {
+    gFrameSource = std::move(source);
 }
 
 void App::SetSplash(std::function<void()> buildSplash) {

@@ -55,7 +55,9 @@ const char* const AppConfig::USAGE =
     "usage: orchard [--headless] [--automation] [--seed N] [--size WxH] [--safe-area X,Y,W,H]\n"
     "               [--data-dir DIR] [--now \"yyyy/MM/dd HH:mm:ss\"] [--frames N] [--log-stderr]\n"
     "               [--log-records] [--server http[s]://HOST[:PORT]] [--offline] [--web-host HOST]\n"
-    "               [--store-page URL] [--help]";
+    "               [--store-page URL] [--help]\n"
+    "       orchard --verify FILE     plays a round's replay without a window and prints its score\n"
+    "       orchard --replay FILE     shows a round's replay [with the flags above]";
 
 bool AppConfig::SafeAreaFits(const Rect& area, int screenWidth, int screenHeight) {
     return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&

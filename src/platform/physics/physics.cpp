@@ -224,6 +224,9 @@ void Physics2D::StepWorldOnly() {
 int Physics2D::stepCount() {
     return PhysicsWorld::IfExists() ? World().steps : 0;
 }
+uint32_t Physics2D::engineVersion() {
+    return uint32_t(b2_version.major * 10000 + b2_version.minor * 100 + b2_version.revision);
+}
 int Physics2D::bodyCount() {
     return PhysicsWorld::IfExists() ? World().world.GetBodyCount() : 0;
 }
@@ -232,4 +235,7 @@ void Physics2D::SetSleepingAllowed(bool allowed) {
 }
 void Physics2D::Reset() {
     PhysicsWorld::Reset();
+}
+void Physics2D::Restart() {
+    PhysicsWorld::Restart();
 }

@@ -158,10 +158,24 @@ public:
     // Bare Box2D step without our sync and dispatch (overhead benchmark).
     static void StepWorldOnly();
     static int stepCount();  // steps since Reset
+    // The physics engine's version as one number (2.4.1 -> 20401).
+    static uint32_t engineVersion();
     static int bodyCount();  // bodies in the world, enabled or not
     // On by default; off keeps resting bodies awake (worst-case benchmarks).
     static void SetSleepingAllowed(bool allowed);
     // Drops every body and restarts the step accumulator. Meant for an empty
     // scene: components still alive lose their bodies (a warning is logged).
     static void Reset();
+    // A fresh world with the live bodies made again in scene order (motion
+    // kept, objects pending destruction left out) and an empty accumulator:
+    // what follows no longer depends on the bodies that came and went before,
+    // so a round plays the same in a long session and in a replay's new scene.
+    static void Restart();
+    // The frame whose Simulate call came last: equal to Time::frameCount()
+    // once this frame's physics has run (even when it had no time to step).
+    static int64_t simulatedFrame() { return _simulatedFrame; }
+
+private:
+    friend class PhysicsWorld;
+    static inline int64_t _simulatedFrame = -1;
 };

@@ -26,12 +26,9 @@ std::array<float, 6> DesiredShape(const Collider2D& c, Vector3 scale) {
 }
 }  // namespace
 
-void PhysicsWorld::Reset() {
+void PhysicsWorld::Discard() {
     PhysicsWorld* w = _instance;
     if (!w) return;
-    if (int n = w->world.GetBodyCount())
-        Debug::LogWarning("Physics2D::Reset with " + std::to_string(n) +
-                          " live bodies; they leave the world");
     for (b2Body* b = w->world.GetBodyList(); b; b = b->GetNext()) {
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) ColliderOf(f)->_fixture = nullptr;
         BodyLink* link = LinkOf(b);
@@ -40,6 +37,53 @@ void PhysicsWorld::Reset() {
     }
     delete w;
     _instance = nullptr;
+}
+
+void PhysicsWorld::Reset() {
+    if (!_instance) return;
+    if (int n = _instance->world.GetBodyCount())
+        Debug::LogWarning("Physics2D::Reset with " + std::to_string(n) +
+                          " live bodies; they leave the world");
+    Discard();
+}
+
+namespace {
+template <class Visit>
+void WalkLive(GameObject* o, const Visit& visit) {
+    if (!o->activeSelf() || o->isPendingDestroy()) return;
+    visit(*o);
+    for (GameObject* child : o->children()) WalkLive(child, visit);
+}
+}  // namespace
+
+void PhysicsWorld::Restart() {
+    PhysicsWorld* old = _instance;
+    if (old && old->_inStep) {
+        Debug::LogError("Physics2D: Restart inside a step; ignored");
+        return;
+    }
+    int steps = old ? old->steps : 0;
+    bool sleeping = old ? old->world.GetAllowSleeping() : true;
+    if (old) {
+        // The components keep the motion while they have no body.
+        for (b2Body* b = old->world.GetBodyList(); b; b = b->GetNext())
+            if (Rigidbody2D* rb = LinkOf(b)->rigidbody) {
+                rb->_velocity = FromB2(b->GetLinearVelocity());
+                rb->_angularVelocity = b->GetAngularVelocity() * RAD2DEG;
+            }
+        Discard();  // no warning: the live bodies are made again below
+    }
+    PhysicsWorld& w = Get();
+    w.steps = steps;
+    w.world.SetAllowSleeping(sleeping);
+    std::vector<GameObject*> roots = Scene::Get().roots();
+    for (GameObject* root : roots)
+        WalkLive(root, [&w](GameObject& o) {
+            if (auto* rb = o.GetComponent<Rigidbody2D>(); rb && rb->isActiveAndEnabled()) w.EnsureBody(*rb);
+            for (const auto& c : o.components())
+                if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->isActiveAndEnabled())
+                    w.AttachCollider(*col);
+        });
 }
 
 b2Body* PhysicsWorld::EnsureBody(Rigidbody2D& rb) {

@@ -210,6 +210,7 @@ void PhysicsWorld::StepWorldOnly() {
 }
 
 void PhysicsWorld::Simulate(float dt) {
+    Physics2D::_simulatedFrame = Time::frameCount();
     if (!(dt > 0) || !std::isfinite(dt)) return;
     if (_inStep) {
         Debug::LogError("Physics2D: Simulate inside a step; ignored");

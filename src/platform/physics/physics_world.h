@@ -137,6 +137,7 @@ public:
     }
     static PhysicsWorld* IfExists() { return _instance; }
     static void Reset();
+    static void Restart();
 
     // Bodies and fixtures (physics_bodies.cpp).
     b2Body* EnsureBody(Rigidbody2D& rb);
@@ -158,6 +159,7 @@ public:
 
 private:
     PhysicsWorld() { world.SetContactListener(&_contacts); }
+    static void Discard();  // the world and every link go; components forget their bodies
     b2Body* StaticHost(GameObject& o);
     void RebuildColliders(GameObject& o);
     void DestroyB2Body(b2Body* b);

@@ -79,8 +79,10 @@ struct Methods {
     const sqlite3_io_methods* base;
     sqlite3_io_methods mine;
 };
-std::mutex gMethodsMutex;
-std::vector<std::unique_ptr<Methods>> gMethods;
+// Never destroyed: a store still open at exit closes its files through these
+// tables, whichever static goes first.
+std::mutex& gMethodsMutex = *new std::mutex;
+std::vector<std::unique_ptr<Methods>>& gMethods = *new std::vector<std::unique_ptr<Methods>>;
 
 const sqlite3_io_methods* BaseOf(const sqlite3_io_methods* mine) {
     std::lock_guard lock(gMethodsMutex);

@@ -544,6 +544,42 @@ TEST_F(PhysicsTest, SamePileSameResult) {
     EXPECT_EQ(run(), first);
 }
 
+// A pile dropped after other bodies came and went (the broadphase reuses
+// their slots in another order) lands elsewhere than in a fresh world, unless
+// the world is restarted first; the restart keeps what lives on, motion too.
+TEST_F(PhysicsTest, RestartedWorldStepsAsAFreshOne) {
+    auto drop = [](bool history, bool restart) {
+        FrameDriver::Reset();
+        GameObject* floor = Floor(12);
+        Floor(10, 40, "FarFloor");  // where the bodies that come and go play, out of the pile's way
+        GameObject* mover = Ball("Mover", {-3, 6});
+        mover->GetComponent<Rigidbody2D>()->SetVelocity({2, 0});
+        if (history) {
+            for (int i = 0; i < 12; ++i)
+                Ball("Old" + std::to_string(i), {float(i % 5) + 38, 2.0f + float(i)});
+            FrameDriver::Step(40);
+            for (int i = 11; i >= 0; i -= 2) Destroy(GameObject::Find("Old" + std::to_string(i)));
+            FrameDriver::Step(1);
+            for (int i = 10; i >= 0; i -= 2) Destroy(GameObject::Find("Old" + std::to_string(i)));
+            FrameDriver::Step(1);
+        } else {
+            FrameDriver::Step(42);
+        }
+        Vector2 velocityBefore = mover->GetComponent<Rigidbody2D>()->velocity();
+        if (restart) {
+            Physics2D::Restart();
+            EXPECT_EQ(mover->GetComponent<Rigidbody2D>()->velocity(), velocityBefore);
+            EXPECT_NE(floor->GetComponent<BoxCollider2D>()->fixture(), nullptr);
+        }
+        Pile pile = BuildPile({.count = 40});
+        FrameDriver::Step(150);
+        return HashPile(pile);
+    };
+    uint64_t fresh = drop(false, true);
+    EXPECT_EQ(drop(true, true), fresh);
+    EXPECT_NE(drop(true, false), fresh) << "the history no longer shows: this test proves nothing";
+}
+
 TEST_F(PhysicsTest, BadValuesAreRefusedWithALogLine) {
     GameObject* ball = Ball("Ball", {0, 5});
     Rigidbody2D* rb = Body(ball);
