@@ -404,7 +404,7 @@ Rect Intersect(Rect a, Rect b) {
 void WalkDrawn(GameObject& o, Drawn above, std::vector<Drawn>& out) {
     if (!o.activeSelf()) return;
     for (auto& c : o.components())
-        if (auto* cg = dynamic_cast<CanvasGroup*>(c.get()); cg && cg->isActiveAndEnabled())
+        if (auto* cg = GameObject::As<CanvasGroup>(c.get()); cg && cg->isActiveAndEnabled())
             above.groupAlpha *= cg->alpha;
     if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled())
         if (auto* rt = o.GetComponent<RectTransform>()) {
