@@ -44,8 +44,9 @@ bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
 // now is never evicted.
 constexpr size_t CACHE_CEILING_BYTES = 24u << 20;
 // A pulse comes back to the same sizes every cycle, the worst case for least
-// recently used: a copy made again this soon after it was dropped is kept while
-// it keeps coming back (within the ceiling), however little the frame draws.
+// recently used: an unturned copy made again this soon after it was dropped is
+// kept while it keeps coming back (within the ceiling), however little the
+// frame draws.
 constexpr int64_t RECUR_FRAMES = 120;  // four seconds at 30 fps: a slow pulse's cycle
 // Angles are matched to this step, so a piece at rest reuses its copy.
 constexpr float ANGLE_STEP = 0.5f;
@@ -185,7 +186,10 @@ const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const Co
     SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
     ++gCopiesMade;
     auto dropped = gDroppedIn.find(key);
-    bool recurring = dropped != gDroppedIn.end() && dropped->second >= gFrame - RECUR_FRAMES;
+    // Only scaled ones: a rolling piece's angles come back too, but it would hold a
+    // copy for every one of them.
+    bool recurring =
+        key.angleStep == 0 && dropped != gDroppedIn.end() && dropped->second >= gFrame - RECUR_FRAMES;
     gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4, -1, recurring});
     MarkUsed(gCopies.front());
     gCopyIndex[key] = gCopies.begin();

@@ -225,12 +225,11 @@ TEST_F(HeadlessDrawTest, TurnedCopiesKeepToAScreenfulOrTwiceWhatTheFrameDraws) {
 }
 
 TEST_F(HeadlessDrawTest, APulseKeepsTheCopiesOfTheSizesItComesBackToAndDropsThemWhenItStops) {
-    // A big turned piece pulsing through six sizes, each held two frames (so
-    // each gets its copy): the six copies are more than the screenful the cache
+    // A big picture pulsing through six sizes, each held two frames (so each
+    // gets its copy): the six copies are more than the screenful the cache
     // keeps for what one frame draws, and least recently used alone would make
     // every one again each cycle.
-    SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-pulse", kCircleSvg, {3, 3}), {0, 0}, RED);
-    p->transform().SetLocalRotation(20);
+    SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-pulse", kCircleSvg, {3.6f, 3.6f}), {0, 0}, RED);
     const float sizes[] = {1.0f, 0.96f, 0.92f, 0.88f, 0.84f, 0.8f};
     auto cycle = [&] {
         int made = 0;
