@@ -464,12 +464,7 @@ bool ClipRect(const GameObject& o, Rect& clip) {
         auto* rt = g->GetComponent<RectTransform>();
         if (!mask || !rt || !mask->isActiveAndEnabled()) continue;
         Rect r = rt->ScreenRect();
-        if (any) {
-            float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
-            float x1 = std::min(clip.xMax(), r.xMax()), y1 = std::min(clip.yMax(), r.yMax());
-            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-        }
-        clip = r;
+        clip = any ? Intersect(clip, r) : r;
         any = true;
     }
     return any;
