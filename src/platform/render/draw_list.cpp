@@ -43,6 +43,11 @@ bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
 // screen from it when that is more, never past the ceiling; what is on screen
 // now is never evicted.
 constexpr size_t CACHE_CEILING_BYTES = 24u << 20;
+// A pulse comes back to the same sizes every cycle, the worst case for least
+// recently used: an unturned copy made again this soon after it was dropped is
+// kept while it keeps coming back (within the ceiling), however little the
+// frame draws.
+constexpr int64_t RECUR_FRAMES = 120;  // four seconds at 30 fps: a slow pulse's cycle
 // Angles are matched to this step, so a piece at rest reuses its copy.
 constexpr float ANGLE_STEP = 0.5f;
 
@@ -65,7 +70,8 @@ struct Copy {
     SDL_Texture* texture;
     int w, h;
     size_t bytes;
-    int64_t usedIn;  // the frame that last had it on screen
+    int64_t usedIn;          // the frame that last had it on screen
+    bool recurring = false;  // made again soon after it was dropped
 };
 std::list<Copy> gCopies;  // most recently used first
 std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gCopyIndex;
@@ -96,16 +102,25 @@ std::unordered_map<CopyKey, std::list<Copy>::iterator, CopyKeyHash> gByPicture; 
 std::unordered_set<CopyKey, CopyKeyHash> gStretched[2];  // sizes stretched last frame, this one
 int gFrameParity = 0;
 std::vector<SDL_Rect> gStretchedAreas;
+std::unordered_map<CopyKey, int64_t, CopyKeyHash> gDroppedIn;  // the frame each recent copy was dropped
+
+bool KeptForRecurring(const Copy& c) {
+    return c.recurring && c.usedIn >= gFrame - RECUR_FRAMES && gCopyBytes <= CACHE_CEILING_BYTES;
+}
 
 void Evict() {
-    while (gCopyBytes > Budget() && !gCopies.empty() && gCopies.back().usedIn != gFrame) {
-        Copy& c = gCopies.back();
-        SDL_DestroyTexture(c.texture);
-        gCopyBytes -= c.bytes;
-        gCopyIndex.erase(c.key);
-        if (auto it = gByPicture.find(Picture(c.key)); it != gByPicture.end() && &*it->second == &c)
-            gByPicture.erase(it);
-        gCopies.pop_back();
+    auto it = gCopies.end();
+    while (gCopyBytes > Budget() && it != gCopies.begin()) {
+        --it;
+        if (it->usedIn == gFrame) break;
+        if (KeptForRecurring(*it)) continue;
+        SDL_DestroyTexture(it->texture);
+        gCopyBytes -= it->bytes;
+        gCopyIndex.erase(it->key);
+        gDroppedIn[it->key] = gFrame;
+        if (auto p = gByPicture.find(Picture(it->key)); p != gByPicture.end() && p->second == it)
+            gByPicture.erase(p);
+        it = gCopies.erase(it);
     }
 }
 
@@ -170,7 +185,12 @@ const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const Co
     SDL_SetRenderTarget(renderer, previous);
     SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
     ++gCopiesMade;
-    gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4, -1});
+    auto dropped = gDroppedIn.find(key);
+    // Only scaled ones: a rolling piece's angles come back too, but it would hold a
+    // copy for every one of them.
+    bool recurring =
+        key.angleStep == 0 && dropped != gDroppedIn.end() && dropped->second >= gFrame - RECUR_FRAMES;
+    gCopies.push_front({key, t, tw, th, size_t(tw) * th * 4, -1, recurring});
     MarkUsed(gCopies.front());
     gCopyIndex[key] = gCopies.begin();
     gByPicture[Picture(key)] = gCopies.begin();
@@ -427,6 +447,8 @@ void NextFrame(std::vector<SDL_Rect>& stretched) {
     gUsedBytes = 0;
     ++gFrame;
     Evict();
+    if (gFrame % RECUR_FRAMES == 0)
+        std::erase_if(gDroppedIn, [](const auto& d) { return d.second < gFrame - RECUR_FRAMES; });
 }
 
 void ClearCache() {
@@ -434,6 +456,7 @@ void ClearCache() {
     gCopies.clear();
     gCopyIndex.clear();
     gByPicture.clear();
+    gDroppedIn.clear();
     gStretched[0].clear(), gStretched[1].clear();
     gStretchedAreas.clear();
     gCopyBytes = gUsedBytes = gUsedLastFrame = 0;

@@ -376,7 +376,7 @@ void Render() {
     }
     if (g.needRedraw)
         damage.All(g.w, g.h);
-    else
+    else if (!SameList(gScenePrev, gSceneList))  // most frames of a still screen: no hashing
         DrawLists::Compare(gScenePrev, gSceneList, g.w, g.h, damage);
     g.needRedraw = false;
     for (const SDL_Rect& r : gStretched) damage.Add(r);

@@ -320,20 +320,17 @@ void DrawText(const Text& txt, float groupAlpha, float scale) {
 }
 
 void DrawCanvases(bool behindWorld) {
-    std::vector<Graphic*> graphics;
-    UiOrder::Collect(behindWorld, graphics);
-    for (Graphic* g : graphics) {
-        float groupAlpha = UiOrder::GroupAlpha(g->gameObject());
-        if (groupAlpha <= 0 || !g->rectTransform()) continue;
-        Rect clip;
-        bool clipped = UiOrder::ClipRect(g->gameObject(), clip);
-        if (clipped && (clip.width <= 0 || clip.height <= 0)) continue;
-        Gfx::SetClip(clipped ? &clip : nullptr);
-        float scale = g->rootScale();
+    static std::vector<UiOrder::Drawn> graphics;
+    UiOrder::CollectDrawn(behindWorld, graphics);
+    for (const UiOrder::Drawn& d : graphics) {
+        Graphic* g = d.graphic;
+        if (d.groupAlpha <= 0 || !g->rectTransform()) continue;
+        if (d.clipped && (d.clip.width <= 0 || d.clip.height <= 0)) continue;
+        Gfx::SetClip(d.clipped ? &d.clip : nullptr);
         if (auto* img = dynamic_cast<Image*>(g))
-            DrawImage(*img, groupAlpha, scale);
+            DrawImage(*img, d.groupAlpha, d.rootScale);
         else if (auto* txt = dynamic_cast<Text*>(g))
-            DrawText(*txt, groupAlpha, scale);
+            DrawText(*txt, d.groupAlpha, d.rootScale);
     }
     Gfx::SetClip(nullptr);
 }

@@ -394,7 +394,46 @@ void Walk(GameObject& o, std::vector<Graphic*>& out) {
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) out.push_back(g);
     for (GameObject* child : o.children()) Walk(*child, out);
 }
+
+Rect Intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void WalkDrawn(GameObject& o, Drawn above, std::vector<Drawn>& out) {
+    if (!o.activeSelf()) return;
+    for (auto& c : o.components())
+        if (auto* cg = GameObject::As<CanvasGroup>(c.get()); cg && cg->isActiveAndEnabled())
+            above.groupAlpha *= cg->alpha;
+    if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled())
+        if (auto* rt = o.GetComponent<RectTransform>()) {
+            Rect r = rt->ScreenRect();
+            above.clip = above.clipped ? Intersect(above.clip, r) : r;
+            above.clipped = true;
+        }
+    for (auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled()) {
+            above.graphic = g;
+            out.push_back(above);
+        }
+    for (GameObject* child : o.children()) WalkDrawn(*child, above, out);
+}
 }  // namespace
+
+void CollectDrawn(bool behindWorld, std::vector<Drawn>& out) {
+    out.clear();
+    for (Canvas* c : Canvas::All()) {
+        if (c->drawBehindWorld != behindWorld || !IsRootCanvas(*c) || !c->isActiveAndEnabled()) continue;
+        float scale = c->scaleFactor();
+        Drawn top{nullptr, 1, false, {}, scale > 0 ? scale : 1};
+        if (const GameObject* p = c->gameObject().parent()) {
+            top.groupAlpha = GroupAlpha(*p);
+            top.clipped = ClipRect(*p, top.clip);
+        }
+        WalkDrawn(c->gameObject(), top, out);
+    }
+}
 
 void Collect(bool behindWorld, std::vector<Graphic*>& out) {
     out.clear();
@@ -425,12 +464,7 @@ bool ClipRect(const GameObject& o, Rect& clip) {
         auto* rt = g->GetComponent<RectTransform>();
         if (!mask || !rt || !mask->isActiveAndEnabled()) continue;
         Rect r = rt->ScreenRect();
-        if (any) {
-            float x0 = std::max(clip.x, r.x), y0 = std::max(clip.y, r.y);
-            float x1 = std::min(clip.xMax(), r.xMax()), y1 = std::min(clip.yMax(), r.yMax());
-            r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-        }
-        clip = r;
+        clip = any ? Intersect(clip, r) : r;
         any = true;
     }
     return any;

@@ -16,7 +16,7 @@
 #include "platform/scene/math.h"
 #include "platform/scene/scene.h"
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     int sortingOrder = 0;          // higher draws later and is hit first
     bool drawBehindWorld = false;  // true: drawn before the cameras (a backdrop canvas)
@@ -28,7 +28,7 @@ public:
     void OnDestroy() override;
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     RectTransform();
     ~RectTransform() override;
@@ -72,7 +72,7 @@ private:
 };
 
 // Multiplies the alpha of everything below it; can stop hits.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
 public:
     float alpha = 1;
     bool blocksRaycasts = true;
@@ -80,7 +80,7 @@ public:
 
 // Clips everything drawn at and below its object to its rectangle, and stops
 // hits outside it (the viewport of a scroll view).
-class RectMask2D : public Component {};
+class RectMask2D final : public Component {};
 
 // Something drawn on a canvas.
 class Graphic : public Component {

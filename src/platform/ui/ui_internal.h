@@ -12,6 +12,17 @@ namespace UiOrder {
 // an object's graphics in component order. Hit-testing walks it backwards.
 void Collect(bool behindWorld, std::vector<Graphic*>& out);
 
+// The same graphics with what the draw pass needs from above them, carried
+// down the walk instead of looked up again from every graphic.
+struct Drawn {
+    Graphic* graphic;
+    float groupAlpha;  // as GroupAlpha
+    bool clipped;      // as ClipRect
+    Rect clip;
+    float rootScale;  // as Graphic::rootScale
+};
+void CollectDrawn(bool behindWorld, std::vector<Drawn>& out);
+
 // Combined alpha of the canvas groups at and above this object.
 float GroupAlpha(const GameObject& o);
 // False when a canvas group at or above this object stops hits (blocksRaycasts off).

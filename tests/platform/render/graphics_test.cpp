@@ -224,6 +224,34 @@ TEST_F(HeadlessDrawTest, TurnedCopiesKeepToAScreenfulOrTwiceWhatTheFrameDraws) {
     EXPECT_EQ(BytesOffAFullRedraw(), 0u);
 }
 
+TEST_F(HeadlessDrawTest, APulseKeepsTheCopiesOfTheSizesItComesBackToAndDropsThemWhenItStops) {
+    // A big picture pulsing through six sizes, each held two frames (so each
+    // gets its copy): the six copies are more than the screenful the cache
+    // keeps for what one frame draws, and least recently used alone would make
+    // every one again each cycle.
+    SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-pulse", kCircleSvg, {3.6f, 3.6f}), {0, 0}, RED);
+    const float sizes[] = {1.0f, 0.96f, 0.92f, 0.88f, 0.84f, 0.8f};
+    auto cycle = [&] {
+        int made = 0;
+        for (float s : sizes)
+            for (int hold = 0; hold < 2; ++hold) {
+                p->drawScale = s;
+                Graphics::Render();
+                made += Graphics::lastFrameStats().copiesMade;
+            }
+        return made;
+    };
+    EXPECT_EQ(cycle(), 6);
+    cycle();  // dropped and made again: now known to come back
+    EXPECT_EQ(cycle(), 0) << "the sizes it comes back to stay cached";
+    EXPECT_EQ(BytesOffAFullRedraw(), 0u);
+
+    // Stopped at rest: after a few seconds the copies it no longer uses go.
+    p->drawScale = 1;
+    for (int frame = 0; frame < 200; ++frame) Graphics::Render();
+    EXPECT_LE(DrawLists::cacheBytes(), size_t(W) * H * 4);
+}
+
 TEST_F(HeadlessDrawTest, AJiggleSmallerThanAPixelCostsNoRedrawAndLeavesTheExactPicture) {
     // A settling pile moves by hundredths of a pixel: such frames must not redraw.
     SpriteRenderer* p = Piece("p", Sprite::FromSvg("test-jiggle", kCircleSvg, {1, 1}), {0.3f, 0.2f}, RED);
