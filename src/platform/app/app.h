@@ -1,7 +1,8 @@
 #pragma once
 // The main loop. One frame:
-//   input -> background/foreground -> pointer events -> fixed-step physics + contacts -> ad network -> first
-//   frames -> update -> frame tasks -> tweens -> late update -> deferred destruction -> layout -> draw
+//   input -> background/foreground -> pointer events -> fixed-step physics + contacts -> ad network -> first frames ->
+//   update -> frame tasks -> tweens -> late update -> deferred destruction ->
+//   layout -> draw
 // Any driver may call Frame(): the desktop loop, the headless loop, tests.
 
 #include <cstdint>
@@ -49,8 +50,8 @@ struct AppConfig {
 
 class App {
 public:
-    // Video, fonts, physics, preferences store (the sound device opens after the first frame). False when the
-    // display cannot be opened (a message is logged).
+    // Video, fonts, physics, preferences store; the sound device opens after
+    // the first frame. False when the display cannot be opened (a message is logged).
     static bool Init(const AppConfig& config);
     // A scene that a window shows as its first picture, drawn right after the
     // display opens and removed before the rest (sound, saved data, the game
