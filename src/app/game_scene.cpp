@@ -4,6 +4,7 @@
 #include "ads/ads_movie_mng.h"
 #include "ads/share_controller.h"
 #include "ads/store_review_mng.h"
+#include "app/game_round_host.h"
 #include "app/ui_scene.h"
 #include "core/common_data_mng.h"
 #include "core/game_manager.h"
@@ -28,6 +29,7 @@
 // managers, then the home screen, whose start-up brings up language, sound,
 // ads and the saved data.
 void BuildGameScene() {
+    UseGameRoundHost();
     Scene& scene = Scene::Get();
     GameObject* core = scene.CreateObject("GameManager");
     core->AddComponent<GameManager>();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/game_round_host.h"
 #include "app/game_scene.h"
 #include "gameplay/replay_player.h"
 #include "gameplay/stage_display_mng.h"
@@ -37,6 +38,7 @@ public:
 }  // namespace
 
 void BuildReplayScene(const Replay::Round& round) {
+    UseGameRoundHost();
     ReplayPlayer* player = ReplayPlayer::Build(round);
     GameObject* canvas = Scene::Get().CreateObject("replayCanvas");
     canvas->layer = "UI";

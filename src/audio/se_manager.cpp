@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "core/sound_effects.h"
 #include "platform/scene/time.h"
 
 void SEManager::OnCreate() {
-    RegisterInstance(this);
+    if (!RegisterInstance(this)) return;
+    SoundEffects::SetPlayer([](std::string_view name, float gain) {
+        if (SEManager* se = Instance.get()) se->Play(name, gain);
+    });
 }
 
 void SEManager::Init() {

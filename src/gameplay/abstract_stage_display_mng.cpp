@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "audio/se_manager.h"
+#include "core/sound_effects.h"
 #include "gameplay/fruits.h"
 #include "gameplay/object_2d_mng.h"
 #include "gameplay/stage_layout.h"
@@ -51,7 +51,7 @@ void AbstractStageDisplayMng::CreateNextFruits() {
     if (Fruits* fruits = piece->GetComponent<Fruits>()) AjustScale(fruits);
     KeepOnScreen(piece, spawn, catcher);
     _currentFruits = piece;
-    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_SPAWN_BLOCK);
+    SoundEffects::Play(Consts::SE_SPAWN_BLOCK);
 }
 
 // A piece larger than the last one, brought in at a wall, is moved in so

@@ -1,27 +1,21 @@
 #include "gameplay/fruits.h"
 
 #include <algorithm>
-#include <string_view>
 
-#include "audio/common_setting.h"
-#include "audio/se_manager.h"
 #include "core/game_manager.h"
+#include "core/sound_effects.h"
 #include "gameplay/coordinate_utility.h"
 #include "gameplay/merge_effect.h"
 #include "gameplay/object_2d_mng.h"
+#include "gameplay/round_host.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/stage_layout.h"
 #include "platform/render/render.h"
 #include "platform/scene/input.h"
 #include "platform/scene/random.h"
-#include "platform/services/vibration_mng.h"
 #include "platform/tween/tween.h"
 
 namespace {
-
-void PlayEffect(std::string_view name) {
-    if (SEManager* se = SEManager::Instance.get()) se->Play(name);
-}
 
 // Seconds of one frame at the game's fixed frame rate (1/30 s).
 float NominalFrameTime() {
@@ -84,7 +78,7 @@ void Fruits::Update() {
 void Fruits::PlayLanding() {
     if (_fallSpeed < TOUCH_SILENT_SPEED) return;
     float gain = std::min(1.0f, (_fallSpeed - TOUCH_SILENT_SPEED) / (TOUCH_FULL_SPEED - TOUCH_SILENT_SPEED));
-    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_TOUCH_BLOCK, 0.25f + 0.75f * gain);
+    SoundEffects::Play(Consts::SE_TOUCH_BLOCK, 0.25f + 0.75f * gain);
 }
 
 void Fruits::TouchFeed() {
@@ -184,7 +178,7 @@ float Fruits::WithinEdges(float x) const {
 void Fruits::TapEndProc() {
     if (isReleaseTouch) return;
     if (!_isEvolution) {
-        PlayEffect(Consts::SE_RELEASE_BLOCK);
+        SoundEffects::Play(Consts::SE_RELEASE_BLOCK);
         // A drop is the player's next move: merges after it are a new chain.
         if (const Object2DMng* field = Object2DMng::Instance.get())
             if (MergeEffect* effect = field->mergeEffect.get()) effect->EndChain();
@@ -243,24 +237,24 @@ void Fruits::ChangeNextPlanet(GameObject* collision) {
     // merge nothing, so the score stays the one the end dialog shows.
     if (const StageDisplayMng* stage = StageDisplayMng::Instance.get(); stage && stage->endGame) return;
     isNewCreated = true;
-    PlayEffect(Consts::SE_EVOLUTION);
+    SoundEffects::Play(Consts::SE_EVOLUTION);
     // Larger kinds add a deeper layer under the merge sound.
     if (fruitsType >= Consts::FruitsType::Pear)
-        PlayEffect(Consts::SE_MERGE_HUGE);
+        SoundEffects::Play(Consts::SE_MERGE_HUGE);
     else if (fruitsType >= Consts::FruitsType::Persimmon)
-        PlayEffect(Consts::SE_MERGE_BIG);
+        SoundEffects::Play(Consts::SE_MERGE_BIG);
     // Each later link of a chain adds a higher layer.
     if (const Object2DMng* field = Object2DMng::Instance.get())
         if (MergeEffect* effect = field->mergeEffect.get())
             if (int link = effect->ChainLink(&gameObject(), collision); link >= 2)
-                PlayEffect(Consts::MergeChainLayer(link));
+                SoundEffects::Play(Consts::MergeChainLayer(link));
     if (fruitsType != Consts::FruitsType::Watermelon) {
         if (CircleCollider2D* c = o->_circleCollider2D.get()) c->SetEnabled(false);
         if (CircleCollider2D* c = _circleCollider2D.get()) c->SetEnabled(false);
         Consts::FruitsType nextType = Evolution();
         // A Melon or larger is felt as well as heard, when vibration is on.
-        if (nextType >= MERGE_VIBRATION_KIND && CommonSetting::IsVibrationOn())
-            VibrationMng::Vibrate(MERGE_VIBRATION_MS);
+        if (RoundHost* host = RoundHost::Get(); host && nextType >= MERGE_VIBRATION_KIND)
+            host->Vibrate(MERGE_VIBRATION_MS);
         CreateNexPlanet(nextType, collision);
         if (StageDisplayMng* stage = StageDisplayMng::Instance.get()) stage->UpdateScore(nextType);
     } else {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/graphics.h"
 #include "platform/render/render.h"
 #include "platform/render/sprite.h"
 #include "platform/scene/time.h"
@@ -249,7 +248,7 @@ void MergeEffect::Update() {
             float k = _nudgeLeft / nudgeTime;
             float world = _nudgeStrength * k * std::sin((1 - k) * 40);
             float pixelsPerUnit = float(Screen::height()) / (2 * camera->orthographicSize);
-            Graphics::SetPresentOffset({world * pixelsPerUnit, 0});
+            Screen::SetPresentOffset({world * pixelsPerUnit, 0});
         } else {
             EndNudge();
         }
@@ -258,7 +257,7 @@ void MergeEffect::Update() {
 
 void MergeEffect::EndNudge() {
     _nudgeLeft = 0;
-    Graphics::SetPresentOffset({0, 0});
+    Screen::SetPresentOffset({0, 0});
 }
 
 void MergeEffect::Clear() {

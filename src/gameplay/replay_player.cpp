@@ -12,10 +12,10 @@
 #include "gameplay/play_field_builder.h"
 #include "gameplay/stage_display_mng.h"
 #include "gameplay/stage_layout.h"
-#include "platform/app/app.h"
 #include "platform/render/render.h"
 #include "platform/scene/random.h"
 #include "platform/scene/time.h"
+#include "platform/world/world.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ double ThreadCpuSeconds() {
 }  // namespace
 
 ReplayPlayer* ReplayPlayer::Build(const Replay::Round& round) {
-    App::ResetWorld();
+    World::Reset();
     Screen::SetSize(round.width, round.height);
     const float* a = round.safeArea;
     Rect safe{a[0], a[1], a[2], a[3]};
@@ -48,16 +48,16 @@ ReplayPlayer* ReplayPlayer::Build(const Replay::Round& round) {
     PlayFieldBuilder::BuildCamera(view);
     PlayFieldBuilder::BuildPlayField(view);
     // The field's first frame: it notes where its spawn point and catcher start.
-    App::Tick(0);
+    World::Tick(0);
     player->_firstFrame = Time::frameCount() + 1;
-    App::SetInputHook([ref = Ref<ReplayPlayer>(player)] {
+    World::SetInputHook([ref = Ref<ReplayPlayer>(player)] {
         if (ReplayPlayer* p = ref.get()) p->BeforePhysics();
     });
     return player;
 }
 
 void ReplayPlayer::OnDestroy() {
-    App::SetInputHook(nullptr);
+    World::SetInputHook(nullptr);
 }
 
 StageDisplayMng* ReplayPlayer::Stage() const {
@@ -221,10 +221,10 @@ Verdict Verify(std::span<const uint8_t> file, double cpuSeconds) {
     ReplayPlayer* player = ReplayPlayer::Build(*round);
     Ref<ReplayPlayer> ref(player);
     for (size_t i = 0; i < round->frameTimes.size(); ++i) {
-        App::Tick(round->frameTimes[i]);
+        World::Tick(round->frameTimes[i]);
         if (i % 64 == 63 && ThreadCpuSeconds() - start > cpuSeconds) {
             v.error = "over the CPU time limit";
-            App::ResetWorld();
+            World::Reset();
             return v;
         }
     }
@@ -237,7 +237,7 @@ Verdict Verify(std::span<const uint8_t> file, double cpuSeconds) {
     } else if (!ref.get()) {
         v.error = "the replay's scene went away";
     }
-    App::ResetWorld();
+    World::Reset();
     return v;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Plays a replay through the round's simulation alone: the play camera, the
 // play field and the stage's rules, without its screen, dialogs, sound or
-// saved data. Frames run through App::Tick with the recorded time steps, and
+// saved data. Frames run through World::Tick with the recorded time steps, and
 // each recorded input goes to the stage entry point it was taken at, in the
 // same phase of its frame: inputs from before physics through the app's
 // input hook, the rest from this component's Update, which runs before every

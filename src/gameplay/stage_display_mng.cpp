@@ -3,35 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
-#include "ads/ad_network_mng.h"
-#include "ads/ads_movie_mng.h"
-#include "audio/se_manager.h"
 #include "core/common_data_mng.h"
-#include "core/player_identity.h"
 #include "core/save_mng.h"
+#include "core/sound_effects.h"
 #include "gameplay/fruits.h"
 #include "gameplay/fruits_catalog.h"
 #include "gameplay/object_2d_mng.h"
-#include "gameplay/replay_files.h"
-#include "menu/menu_display_mng.h"
-#include "online/check_utility.h"
-#include "online/request_data_mng.h"
+#include "gameplay/round_host.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/log.h"
 #include "platform/scene/time.h"
 #include "ui/canvas_mng.h"
 #include "ui/custom_button.h"
-#include "ui/dialog_mng.h"
 
 void StageDisplayMng::OnCreate() {
     RegisterInstance(this);
 }
 
 void StageDisplayMng::RequestBanner() {
-    if (AdsMovieMng* ads = AdsMovieMng::Instance.get()) ads->ShowAdaptiveBannerAd(AdPosition::Top);
+    if (RoundHost* host = RoundHost::Get()) host->ShowBanner();
 }
 
 void StageDisplayMng::InitDisplay() {
@@ -75,14 +69,12 @@ void StageDisplayMng::InitDisplay() {
 
 // Offline, before the first scored round and until the answer, the pill stays hidden.
 Task StageDisplayMng::ShowTodayRank() {
-    RequestDataMng* rdm = RequestDataMng::Instance.get();
-    if (!rdm || !CheckUtility::CheckNetworkConnect() || PlayerIdentity::Held() == 0) co_return;
-    co_await StartTask(rdm->GetTodayRank());
-    rdm = RequestDataMng::Instance.get();
-    if (!rdm || endGame || !rdm->RequetResultFlags().isSuccess_GetTodayRank) co_return;
-    const RankToday& today = rdm->TodayRank();
-    if (today.todayMyDataCnt == 0) co_return;
-    if (Text* label = textRank.get()) label->text = std::to_string(today.myRank);
+    RoundHost* host = RoundHost::Get();
+    if (!host || !host->CanFetchTodayRank()) co_return;
+    co_await StartTask(host->FetchTodayRank());
+    std::optional<uint32_t> rank = host->TodayRank();
+    if (endGame || !rank) co_return;
+    if (Text* label = textRank.get()) label->text = std::to_string(*rank);
     if (GameObject* pill = rankRoot.get()) pill->SetActive(true);
 }
 
@@ -122,11 +114,12 @@ void StageDisplayMng::OnFirstFrame() {
         if (GameObject* catcher = field->catcher.get())
             _catcherTween = Tweens::ScaleX(catcher, catcher->transform.localScale().x * 1.05f, 0.5f)
                                 .SetLoops(-1, LoopType::Yoyo);
-    if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->SetIsFalidLoadBanner(false);
+    RoundHost* host = RoundHost::Get();
+    if (host) host->SetBannerFailed(false);
     if (Image* avatar = imageAvatar.get()) {
-        const MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
-        avatar->gameObject().SetActive(menu != nullptr);
-        if (menu) avatar->sprite = Sprite::Load(FruitsCatalog::ArtPath(menu->SelectedAvatar()), {64, 64});
+        std::optional<Consts::FruitsType> chosen = host ? host->Avatar() : std::nullopt;
+        avatar->gameObject().SetActive(chosen.has_value());
+        if (chosen) avatar->sprite = Sprite::Load(FruitsCatalog::ArtPath(*chosen), {64, 64});
     }
     if (GameObject* hint = firstRoundHint.get())
         hint->SetActive(!SaveMng::Load(Consts::SAVE_FIRST_DROP_DONE, false));
@@ -135,8 +128,8 @@ void StageDisplayMng::OnFirstFrame() {
 
 Task StageDisplayMng::BannerTask() {
     for (;;) {
-        const AdNetworkMng* ads = AdNetworkMng::Instance.get();
-        if (endGame || (ads && ads->IsFalidLoadBanner())) co_return;
+        const RoundHost* host = RoundHost::Get();
+        if (endGame || (host && host->BannerFailed())) co_return;
         Debug::Log("処理が実行されました！");
         RequestBanner();
         co_await Seconds(waitTime);
@@ -287,7 +280,7 @@ void StageDisplayMng::GameOver() {
     endGame = true;
     _endScore = _score;
     _endFrame = Time::frameCount();
-    if (SEManager* se = SEManager::Instance.get()) se->Play(Consts::SE_GAME_OVER);
+    SoundEffects::Play(Consts::SE_GAME_OVER);
     HighlightEndingPiece();
     if (Object2DMng* field = Object2DMng::Instance.get()) field->ChangeRigidBodyTypeToKinematic();
     if (playingReplay) return;
@@ -320,9 +313,10 @@ void StageDisplayMng::GameOver() {
         UpdateUnlockInfo();
         SaveData();
     });
-    if (_replayFile) ReplayFiles::Keep(*_replayFile, _score > _bestBeforeRound);
+    RoundHost* host = RoundHost::Get();
+    if (host && _replayFile) host->KeepReplay(*_replayFile, _score > _bestBeforeRound);
     Debug::Log("CommonDataMng.Instance.ClearNum: " + std::to_string(clearNum));
-    if (AdNetworkMng* ads = AdNetworkMng::Instance.get()) ads->DestroyBannerAd();
+    if (host) host->DestroyBanner();
 
     GoToGameClearDialog();
 }
@@ -344,9 +338,7 @@ void StageDisplayMng::HighlightEndingPiece() {
 }
 
 void StageDisplayMng::GoToGameClearDialog() {
-    if (DialogMng* dialogs = DialogMng::Instance.get())
-        dialogs->GoTo(Consts::DialogType::GameEnd,
-                      GameEndDialogParam{.score = _score, .replay = _replayFile});
+    if (RoundHost* host = RoundHost::Get()) host->ShowRoundEnd(_score, _replayFile);
 }
 
 void StageDisplayMng::ResetParameter() {
@@ -356,11 +348,8 @@ void StageDisplayMng::ResetParameter() {
 
 void StageDisplayMng::Retry() {
     ResetParameter();
-    MenuDisplayMng* menu = MenuDisplayMng::Instance.get();
-    if (!menu) return;
-    menu->gameObject().SetActive(true);
     // Removes this object at once: nothing may touch it after this call.
-    menu->RetrySingleModeGame();
+    if (RoundHost* host = RoundHost::Get()) host->Retry();
 }
 
 void StageDisplayMng::OnClickChangeBlock() {
@@ -386,7 +375,7 @@ void StageDisplayMng::OnClickReleaseRotationButton() {
 
 void StageDisplayMng::OnClickPauseButton() {
     Pause();
-    if (DialogMng* dialogs = DialogMng::Instance.get()) dialogs->GoTo(Consts::DialogType::Pause);
+    if (RoundHost* host = RoundHost::Get()) host->ShowPause();
 }
 
 void StageDisplayMng::OnApplicationPause(bool pauseStatus) {

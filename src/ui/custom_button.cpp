@@ -1,6 +1,6 @@
 #include "ui/custom_button.h"
 
-#include "audio/se_manager.h"
+#include "core/sound_effects.h"
 #include "platform/scene/log.h"
 
 void CustomButton::OnCreate() {
@@ -29,7 +29,7 @@ void CustomButton::OnPointerDown(const PointerEventData&) {
 
 void CustomButton::OnPointerUp(const PointerEventData&) {
     if (!isActiveAndEnabled()) return;
-    if (SEManager* se = SEManager::Instance.get()) se->Play(_clickSound);
+    SoundEffects::Play(_clickSound);
     Animate(1.0f, 1.0f);
     if (onPointerUpCallback) onPointerUpCallback();
 }

@@ -150,14 +150,14 @@ TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndStopsTheShake) {
     Time::SetTimeScale(1);
     HeadlessGame::Frames(2);
     EXPECT_TRUE(Effect()->Nudging());
-    EXPECT_NE(Graphics::presentOffset().x, 0.0f);
-    EXPECT_LT(std::abs(Graphics::presentOffset().x), 0.05f * float(Screen::width()));
+    EXPECT_NE(Screen::presentOffset().x, 0.0f);
+    EXPECT_LT(std::abs(Screen::presentOffset().x), 0.05f * float(Screen::width()));
     EXPECT_EQ(camera->transform().position().x, x);
     field->ResetParam();
     HeadlessGame::Frames(1);
     EXPECT_EQ(EffectObjects(), 0u);
     EXPECT_FALSE(Effect()->Nudging());
-    EXPECT_EQ(Graphics::presentOffset().x, 0.0f);
+    EXPECT_EQ(Screen::presentOffset().x, 0.0f);
 
     // Left alone, a nudge ends by itself with the picture back in place.
     Start();
@@ -166,7 +166,7 @@ TEST_F(GameFeelTest, ResetInTheMiddleOfABurstRemovesItAndStopsTheShake) {
     Time::SetTimeScale(1);
     HeadlessGame::Frames(30);
     EXPECT_FALSE(Effect()->Nudging());
-    EXPECT_EQ(Graphics::presentOffset().x, 0.0f);
+    EXPECT_EQ(Screen::presentOffset().x, 0.0f);
     EXPECT_EQ(Camera::main()->transform().position().x, x);
     // Small kinds do not shake at all.
     Time::SetTimeScale(0);

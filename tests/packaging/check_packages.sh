@@ -2,10 +2,10 @@
 # Builds both Debian packages with cpack into a temporary folder and holds
 # them to what Debian's own tools accept: lintian without errors, the
 # AppStream metadata and the desktop entry valid, the service unit verified,
-# the server package free of the game but declaring every library it links
-# (the replays' verifier links the game's simulation, SDL included), with the
-# drawings the verifier needs, and the unit's start line taking the shipped
-# settings.
+# the server package free of the game and of SDL and the drawing libraries
+# (the replays' verifier links the round's SDL-free simulation) but declaring
+# every library it links, with the drawings the verifier needs, and the unit's
+# start line taking the shipped settings.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$1"
@@ -65,6 +65,11 @@ echo "== what each package holds"
 depends="$(dpkg-deb -f "$rankd" Depends)"
 echo "orchard-rankd depends on: $depends"
 if grep -Eiq '(^|[ ,])orchard([ ,(]|$)' <<<"$depends"; then fail "orchard-rankd pulls in the game"; fi
+drawing='libsdl2|librsvg|libcairo|libthai|libcurl|libharfbuzz|libfreetype'
+if grep -Eiq "(^|[ ,|])($drawing)" <<<"$depends"; then fail "orchard-rankd pulls in SDL or a drawing library"; fi
+if readelf -d "$work/rankd/usr/bin/orchard-rankd" | grep -Eiq "NEEDED.*\[($drawing)"; then
+  fail "orchard-rankd links SDL or a drawing library"
+fi
 # Every shared library the binary needs comes from a package it depends on.
 depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ :].*//')"
 for lib in $(readelf -d "$work/rankd/usr/bin/orchard-rankd" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do

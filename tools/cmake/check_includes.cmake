@@ -1,10 +1,14 @@
 # Fails the build when a file includes an outside library's header outside the
 # engine subsystem that wraps that library. Private linking hides most include
 # paths, but Box2D, SQLite, libcurl and SDL2 live in /usr/include, so only this
-# check stops a stray include. Run with -DSRC=<src dir>.
+# check stops a stray include. Run with -DSRC=<src dir> -DMODEL=<files>: MODEL
+# lists, comma-separated and relative to SRC, the files of a subsystem's
+# folder built apart from its outside library (the SDL-free drawing model in
+# platform/render), which may include none of it.
 #
 # Each rule: a regular expression for the include, then the folders of
 # src/platform allowed to use it.
+cmake_minimum_required(VERSION 3.25)  # IN_LIST in script mode
 set(rules
   "SDL2?/SDL_mixer|SDL_mixer"           "audio"
   "SDL2?/SDL_image|SDL_image"           "render"
@@ -16,12 +20,13 @@ set(rules
   "sqlite3"                             "storage"
   "curl/"                               "net")
 
+string(REPLACE "," ";" model "${MODEL}")
 file(GLOB_RECURSE files "${SRC}/*.h" "${SRC}/*.cpp")
 set(bad "")
 foreach(f ${files})
   file(RELATIVE_PATH rel "${SRC}" "${f}")
   set(folder "")
-  if(rel MATCHES "^platform/([^/]+)/")
+  if(rel MATCHES "^platform/([^/]+)/" AND NOT rel IN_LIST model)
     set(folder "${CMAKE_MATCH_1}")
   endif()
   file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -46,7 +51,11 @@ foreach(f ${files})
           list(FIND all "${l}" at)
           math(EXPR line "${at} + 1")
           string(REPLACE ";" " or " where "${allowed}")
-          list(APPEND bad "${rel}:${line}: <${header}> belongs to src/platform/${where} only")
+          set(why "")
+          if(rel IN_LIST model)
+            set(why ", not the SDL-free model of src/platform/render")
+          endif()
+          list(APPEND bad "${rel}:${line}: <${header}> belongs to src/platform/${where} only${why}")
         endif()
         break()
       endif()

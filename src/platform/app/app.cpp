@@ -29,6 +29,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/draw_pass.h"
 #include "platform/ui/ui.h"
+#include "platform/world/world.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
 bool gFirstFrameLogged = false;
 std::function<void()> gSplash;
-std::function<void()> gInputHook;
 std::function<std::optional<double>()> gFrameSource;
 
 double MsSinceStart();
@@ -205,44 +205,25 @@ void App::Frame() {
 }
 
 void App::Tick(double unscaledDt) {
-    Time::BeginFrame(unscaledDt);
-    Audio::Update(Time::realtimeSinceStartup());
-    Input::BeginFrame();
-    Scene& scene = Scene::Get();
-    if (Input::applicationPauseChanged()) scene.SendApplicationPause(Input::applicationPaused());
-    EventSystem::Process();
-    if (gInputHook) gInputHook();
-    // A pause tapped in this frame stops this frame's step: a round-ending
-    // contact must not open its dialog over a pause that froze its tweens.
-    Time::ApplyTimeScale();
-    Physics2D::Simulate(Time::deltaTime());
-    AdNetwork::MainLoopTick(Time::realtimeSinceStartup());
-    // On a fixed clock the network's events due by now have run on its thread
-    // before the frame goes on, so a headless run repeats however busy the
-    // machine is.
-    if (gConfig.fixedClock) AdNetwork::WaitIdle();
-    scene.RunFirstFrames();
-    scene.RunUpdate();
-    // Answers that arrived since the last frame complete before the tasks waiting for them run.
-    Http::Poll();
-    TaskScheduler::Tick();
-    Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
-    scene.RunLateUpdate();
-    scene.FlushDestroyed();
-    RectTransform::LayoutAll();
+    static constexpr World::Services services{
+        .afterClock = [] { Audio::Update(Time::realtimeSinceStartup()); },
+        .afterPhysics =
+            [] {
+                AdNetwork::MainLoopTick(Time::realtimeSinceStartup());
+                // On a fixed clock the network's events due by now have run on its
+                // thread before the frame goes on, so a headless run repeats however
+                // busy the machine is.
+                if (gConfig.fixedClock) AdNetwork::WaitIdle();
+            },
+        // Answers that arrived since the last frame complete before the tasks waiting for them run.
+        .afterUpdate = [] { Http::Poll(); }};
+    World::Tick(unscaledDt, services);
 }
 
 void App::ResetWorld() {
     AdNetwork::Shutdown();
     MainThreadDispatcher::Clear();
-    Scene::Get().Clear();
-    TaskScheduler::StopAll();
-    Tweens::KillAll();
-    Physics2D::Reset();
-    Time::Reset();
-    Input::Reset();
-    EventSystem::Reset();
-    Application::ClearQuit();
+    World::Reset();
 }
 
 int App::Run(const std::function<void()>& buildScene) {
@@ -287,10 +268,6 @@ void App::Shutdown() {
     PrefsStore::SetCurrent(nullptr);
     gPrefs.reset();
     gInitialised = false;
-}
-
-void App::SetInputHook(std::function<void()> hook) {
-    gInputHook = std::move(hook);
 }
 
 void App::SetFrameSource(std::function<std::optional<double>()> source) {

@@ -58,19 +58,16 @@ public:
     // scene) loads behind it. Set before Init; headless runs skip it.
     static void SetSplash(std::function<void()> buildSplash);
     static void Frame();
-    // The frame's game phases alone (no window events, no drawing, no pacing):
-    // what tests and benchmarks drive without a display.
+    // The frame's game phases alone (no window events, no drawing, no pacing)
+    // with the sound clock, the ad network and HTTP answers: World::Tick as
+    // tests and benchmarks drive it without a display.
     static void Tick(double unscaledDt);
-    // Called in every frame's input phase, after the pointer events and
-    // before physics: a replay feeds its recorded inputs here. Empty: none.
-    static void SetInputHook(std::function<void()> hook);
     // Each frame's real seconds from `source` instead of the clock (a replay
     // plays its own frame times, paced by them). A frame it gives nothing
     // for reads input and draws but runs no game phase: a paused replay.
     // Empty: the clock again.
     static void SetFrameSource(std::function<std::optional<double>()> source);
-    // Empties the scene and every runtime (tasks, tweens, physics, clock,
-    // input) for a fresh start in the same process.
+    // Stops the ad network, then World::Reset: a fresh start in the same process.
     static void ResetWorld();
     // Calls buildScene once, then runs frames until Application::Quit (or the
     // automation channel's quit). Returns the process exit code.

@@ -55,11 +55,6 @@ struct FramePasses {
     void (*clear)() = nullptr;  // before the renderer goes
 };
 void SetFramePasses(FramePasses passes);
-// Shifts the presented picture by `pixels` of the play area (a screen shake,
-// x right, y up). Nothing is redrawn for it, and screenshots read the frame
-// unshifted.
-void SetPresentOffset(Vector2 pixels);
-Vector2 presentOffset();
 bool SavePng(const std::string& path);
 // The last drawn frame as RGBA bytes, top row first (what SavePng writes).
 bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);

@@ -36,7 +36,7 @@ uint64_t gNextSerial = 1;
 // Recording: the list being filled, and the clip that applies to what follows.
 DrawList gBackdropList, gBackdropPrev, gSceneList, gScenePrev;
 std::vector<SDL_Rect> gStretched;  // drawn from a copy of another size last frame
-Vector2 gPresentOffset;            // play-area pixels, y up
+Vector2 gPresentOffset;            // the screen's shake as last presented: play-area pixels, y up
 DrawList* gRecording = &gSceneList;
 bool gClipped = false;
 SDL_Rect gClip{};
@@ -386,6 +386,11 @@ void Render() {
     gStats.copiesMade = DrawLists::TakeCopiesMade();
     std::swap(gBackdropList, gBackdropPrev);
     std::swap(gSceneList, gScenePrev);
+    // A new shake moves the picture without redrawing it.
+    if (Vector2 shake = Screen::presentOffset(); shake.x != gPresentOffset.x || shake.y != gPresentOffset.y) {
+        gPresentOffset = shake;
+        g.needPresent = true;
+    }
     if ((!damage.empty() || g.needPresent) && g.frame) Present(&damage);
 
     if (g.frameCount % 60 == 0) {
@@ -435,16 +440,6 @@ bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     }
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return true;
-}
-
-void SetPresentOffset(Vector2 pixels) {
-    if (pixels.x == gPresentOffset.x && pixels.y == gPresentOffset.y) return;
-    gPresentOffset = pixels;
-    g.needPresent = true;
-}
-
-Vector2 presentOffset() {
-    return gPresentOffset;
 }
 
 bool SavePng(const std::string& path) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <functional>
 
-#include "platform/render/graphics.h"
 #include "platform/scene/log.h"
 
 // ---------------------------------------------------------------- SpriteRenderer
@@ -105,22 +103,6 @@ void Screen::SetSafeArea(Rect r) {
 namespace {
 int gTargetFrameRate = 60;
 bool gQuit = false;
-
-bool IsWebAddress(const std::string& url) {
-    auto starts = [&](const char* p) {
-        size_t n = std::char_traits<char>::length(p);
-        if (url.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower((unsigned char)url[i]) != p[i]) return false;
-        return true;
-    };
-    if (!starts("http://") && !starts("https://")) return false;
-    for (unsigned char ch : url)
-        if (ch < 0x21 || ch == 0x7F) return false;  // no spaces or control characters
-    return true;
-}
-
-std::function<void(const std::string&)> gUrlOpener;
 }  // namespace
 
 int Application::targetFrameRate() {
@@ -137,23 +119,6 @@ bool Application::quitRequested() {
 }
 void Application::ClearQuit() {
     gQuit = false;
-}
-
-void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
-    gUrlOpener = std::move(opener);
-}
-
-void Application::OpenURL(const std::string& url) {
-    Debug::Log("OpenURL: " + url);
-    if (Graphics::isHeadless() || !Graphics::isOpen()) return;
-    if (!IsWebAddress(url)) {
-        Debug::LogWarning("OpenURL: not a web address, not opened");
-        return;
-    }
-    if (gUrlOpener)
-        gUrlOpener(url);
-    else
-        Debug::LogWarning("OpenURL: no opener installed, not opened");
 }
 
 std::string Application::LanguageFromLocale(const std::string& value) {

@@ -58,9 +58,15 @@ public:
     enum class Orientation { Portrait, Landscape };
     static void SetOrientation(Orientation o) { _orientation = o; }
     static Orientation orientation() { return _orientation; }
+    // Shifts the presented picture by `pixels` of the play area (a screen
+    // shake, x right, y up). Nothing is redrawn for it, and screenshots read
+    // the frame unshifted.
+    static void SetPresentOffset(Vector2 pixels) { _presentOffset = pixels; }
+    static Vector2 presentOffset() { return _presentOffset; }
 
 private:
     static inline Orientation _orientation = Orientation::Portrait;
+    static inline Vector2 _presentOffset{0, 0};
 };
 
 class Application {
@@ -71,7 +77,8 @@ public:
     static bool quitRequested();
     static void ClearQuit();  // a fresh run after Quit (tests, restarts)
     // Logs; with a window, a web address (http or https, no spaces or control
-    // characters) goes to the installed opener.
+    // characters) goes to the installed opener. Both live with the opener
+    // (platform/services), outside the SDL-free model.
     static void OpenURL(const std::string& url);
     static void SetUrlOpener(std::function<void(const std::string&)> opener);
     // e.g. "en", "ja", "zh-Hans", from LC_ALL, LC_MESSAGES or LANG.

@@ -17,12 +17,12 @@
 
 #include "platform/render/gfx_internal.h"
 #include "platform/render/sprite_internal.h"
+#include "platform/render/sprite_source.h"
 #include "platform/render/text_internal.h"
 #include "platform/scene/log.h"
 
 namespace {
 
-constexpr float PIXELS_PER_UNIT = 100;
 // Vector textures are made per size step of 10% on each side, so a sprite
 // drawn at several sizes or shapes (a piece and its preview, a squashed
 // catcher) keeps one texture per size instead of one per frame.
@@ -33,6 +33,8 @@ struct Bucket {
     uint32_t generation = 0;
     int64_t lastUsed = 0;
 };
+
+}  // namespace
 
 // The decoded image behind one or more sprites.
 struct ImageSource {
@@ -50,6 +52,8 @@ struct ImageSource {
         if (raster) SDL_FreeSurface(raster);
     }
 };
+
+namespace {
 
 std::map<std::string, std::weak_ptr<ImageSource>> gSources;
 
@@ -233,71 +237,17 @@ bool RenderText(const TextArt& art, int w, int h, std::vector<uint32_t>& out) {
 
 }  // namespace
 
-struct SpriteData {
-    std::string key;
-    Vector2 size;
-    std::shared_ptr<ImageSource> source;  // null: a solid rectangle
-};
-
 namespace {
-std::map<std::string, std::weak_ptr<const SpriteData>> gSprites;
 
-std::string SpriteKey(const std::string& path, Vector2 size) {
-    return path + "|" + std::to_string(size.x) + "x" + std::to_string(size.y);
+Vector2 PixelSize(const ImageSource& source) {
+    return source.pixelSize;
 }
 
-// A sprite over a decoded image (null when it failed to load, with `error`).
-std::shared_ptr<const SpriteData> NewData(const std::string& key, Vector2 size,
-                                          std::shared_ptr<ImageSource> source, const std::string& error) {
-    if (!source) {
-        Debug::LogWarning("Sprite could not be loaded: " + key + " (" + error + ")");
-        return nullptr;
-    }
-    auto d = std::make_shared<SpriteData>();
-    d->key = key;
-    d->size = (size.x > 0 && size.y > 0) ? size : source->pixelSize / PIXELS_PER_UNIT;
-    d->source = std::move(source);
-    return d;
-}
+// Linking the rasteriser installs it before any sprite is made.
+[[maybe_unused]] const bool gInstalled =
+    SpriteBackend::Install({&LoadSource, &SvgSource, &TextSource, &PixelSize});
+
 }  // namespace
-
-Sprite Sprite::Load(const std::string& path, Vector2 size) {
-    std::weak_ptr<const SpriteData>& cached = gSprites[SpriteKey(path, size)];
-    if (auto d = cached.lock()) return Sprite(d);
-    std::string error;
-    auto d = NewData(path, size, LoadSource(path, error), error);
-    cached = d;
-    return Sprite(d);
-}
-
-Sprite Sprite::FromSvg(const std::string& key, const std::string& svgText, Vector2 size) {
-    std::string error;
-    return Sprite(NewData(key, size, SvgSource(key, svgText, error), error));
-}
-
-Sprite Sprite::FromText(const std::string& key, const TextArt& art, Vector2 size) {
-    return Sprite(NewData(key, size, TextSource(key, art), ""));
-}
-
-Sprite Sprite::Solid(Vector2 size) {
-    auto d = std::make_shared<SpriteData>();
-    d->key = "solid";
-    d->size = size;
-    return Sprite(d);
-}
-
-Vector2 Sprite::size() const {
-    return _data ? _data->size : Vector2{};
-}
-
-const std::string& Sprite::key() const {
-    static const std::string none;
-    return _data ? _data->key : none;
-}
-
-bool Sprite::isSolid() const {
-    return _data && !_data->source;
-}
 
 namespace SpriteCache {
 
@@ -364,7 +314,7 @@ void Trim() {
         });
         return false;
     });
-    std::erase_if(gSprites, [](const auto& entry) { return entry.second.expired(); });
+    SpriteBackend::ForgetUnused();
 }
 
 }  // namespace SpriteCache

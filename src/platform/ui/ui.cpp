@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/render/render.h"
-#include "platform/render/text_internal.h"
 #include "platform/ui/ui_internal.h"
 
 // ---------------------------------------------------------------- Canvas
@@ -339,23 +338,6 @@ void Graphic::OnCreate() {
 namespace {
 std::string gDefaultLocale = "en";
 }
-float Text::PreferredHeight(float width) const {
-    float scale = rootScale();
-    TextRequest req;
-    req.text = text.find("<link=") == std::string::npos ? text : ParseTextLinks(text).shown;
-    req.locale = locale.empty() ? defaultLocale() : locale;
-    req.bold = bold;
-    req.pixelSize = std::max(1, int(std::lround(fontSize * scale)));
-    req.boxWidth = std::max(0, int(std::lround(width * scale)));
-    req.wrap = wrap;
-    req.shrinkToFit = false;
-    return text.empty() ? 0 : TextEngine::Measure(req).height / scale;
-}
-
-std::vector<char32_t> Text::UncoveredCharacters(const std::string& text, const std::string& locale) {
-    return TextEngine::Uncovered(text, locale);
-}
-
 LinkedText ParseTextLinks(const std::string& text) {
     static constexpr std::string_view OPEN = "<link=\"", CLOSE = "</link>";
     LinkedText out;
