@@ -3,7 +3,8 @@
 // an SVG root's width and height (its viewBox when they are missing or
 // relative), a PNG's header. Sizes come out as librsvg (at 96 dpi) and
 // SDL_image give them, so a sprite is as large without the drawing backend
-// (the round's simulation) as with it.
+// (the round's simulation) as with it; em and ex, which librsvg sizes from
+// a font, count as relative here (no drawing of the game uses them).
 
 #include <optional>
 #include <string>
