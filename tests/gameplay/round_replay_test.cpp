@@ -40,18 +40,6 @@ Played PlayRound(uint64_t seed, const GameScreen& screen, std::function<double()
     return p;
 }
 
-// A window at 24 to 144 Hz with hitches now and then; resized (as a window
-// is letterboxed again, to a size of a slightly other shape) when `resizeAt` frames have passed.
-std::function<double()> UnevenFrames(uint64_t seed, int resizeAt = -1) {
-    auto rng = std::make_shared<std::mt19937_64>(seed);
-    auto frames = std::make_shared<int>(0);
-    return [rng, frames, resizeAt] {
-        if ((*frames)++ == resizeAt) Screen::SetSize(Screen::width() / 2 + 1, Screen::height() / 2);
-        std::uniform_real_distribution<double> dt(1.0 / 144, 1.0 / 24);
-        return (*rng)() % 40 == 0 ? 0.2 : dt(*rng);
-    };
-}
-
 class RoundReplayTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(HeadlessGame::Init()); }
@@ -78,7 +66,8 @@ TEST_F(RoundReplayTest, RoundsVerifyToTheirScores) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Played p = PlayRound(c.seed, c.screen, c.uneven ? UnevenFrames(c.seed, c.resizeAt) : nullptr);
+        Played p =
+            PlayRound(c.seed, c.screen, c.uneven ? HeadlessGame::UnevenFrames(c.seed, c.resizeAt) : nullptr);
         ASSERT_FALSE(p.replay.empty());
         EXPECT_LT(p.replay.size(), Replay::MAX_FILE_BYTES);
         RoundReplay::Verdict v = RoundReplay::Verify(p.replay);
@@ -232,7 +221,7 @@ TEST_F(RoundReplayTest, TamperedReplaysAreRefused) {
 // frame with any value the reader lets through, and tiny or huge screens.
 // The simulation must play it out (to a refusal) without falling over.
 TEST_F(RoundReplayTest, ForgedInputsNeverBreakThePlayer) {
-    Played p = PlayRound(10, {}, UnevenFrames(10));
+    Played p = PlayRound(10, {}, HeadlessGame::UnevenFrames(10));
     std::string error;
     std::optional<Replay::Round> round = RoundReplay::Read(p.replay, error);
     ASSERT_TRUE(round) << error;

@@ -1,7 +1,8 @@
 // A ranking server that trusts only replays: the game's own round, sent with
 // its replay at the round's end, is stored as verified and ranks; a bare
 // forged score and the real replay sent with a higher score are refused and
-// leave nothing stored.
+// leave nothing stored. The server's verifier links the round's simulation
+// without SDL or the drawing libraries, and judges rounds as the game does.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "core/common_data_mng.h"
+#include "gameplay/replay_player.h"
 #include "gameplay/stage_display_mng.h"
 #include "online/request_data_mng.h"
 #include "platform/net/reachability.h"
@@ -109,6 +111,42 @@ TEST_F(VerifiedRankingTest, TheGamesOwnRoundRanksAndForgedScoresAreRefused) {
     size_t at = metrics->body.find(cpu);
     ASSERT_NE(at, std::string::npos) << metrics->body;
     EXPECT_GT(std::stod(metrics->body.substr(at + cpu.size())), 0);
+}
+
+// Window rounds with their own frame times, on screens of other shapes: the
+// server stores each (as verified: it requires that) as the game's verifier
+// plays it to its score, and refuses the same replay claiming one point more.
+TEST_F(VerifiedRankingTest, TheServerJudgesRoundsAsTheGameDoes) {
+    struct Case {
+        const char* what;
+        uint64_t seed;
+        GameScreen screen;
+        int resizeAt = -1;
+    };
+    const Case cases[] = {
+        {"uneven frames", 4, {}},
+        {"window resized mid-round", 9, {}, 500},
+        {"short window with a safe area", 5, {1080, 1920, Rect{0, 60, 1080, 1800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessGame::Start(c.seed, c.screen);
+        HeadlessGame::SetFrameTimes(HeadlessGame::UnevenFrames(c.seed, c.resizeAt));
+        AutoPlayer::Round round = AutoPlayer::PlayRound(AutoPlayer::RandomPolicy(c.seed));
+        HeadlessGame::SetFrameTimes(nullptr);
+        ASSERT_TRUE(round.gameOver);
+        std::vector<uint8_t> replay = *HeadlessGame::Stage()->ReplayFile();
+        ASSERT_TRUE(RoundReplay::Verify(replay).ok);
+        for (uint32_t claimed : {round.score, round.score + 1}) {
+            httplib::Result r = Post(Wire::INSERT_RECORD, {{"id", "0"},
+                                                           {"name", "x"},
+                                                           {"score", Wire::ToDecimal(claimed)},
+                                                           {"clearNum", "1"},
+                                                           {"replay", Replay::ToBase64Url(replay)}});
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, claimed == round.score ? 200 : 422) << claimed << ": " << r->body;
+        }
+    }
 }
 
 }  // namespace

@@ -87,6 +87,16 @@ void HeadlessGame::Frames(int n) {
     for (int i = 0; i < n; ++i) gFrameTime ? App::Tick(gFrameTime()) : App::Frame();
 }
 
+std::function<double()> HeadlessGame::UnevenFrames(uint64_t seed, int resizeAt) {
+    auto rng = std::make_shared<std::mt19937_64>(seed);
+    auto frames = std::make_shared<int>(0);
+    return [rng, frames, resizeAt] {
+        if ((*frames)++ == resizeAt) Screen::SetSize(Screen::width() / 2 + 1, Screen::height() / 2);
+        std::uniform_real_distribution<double> dt(1.0 / 144, 1.0 / 24);
+        return (*rng)() % 40 == 0 ? 0.2 : dt(*rng);
+    };
+}
+
 void HeadlessGame::SetFrameTimes(std::function<double()> next) {
     gFrameTime = std::move(next);
 }

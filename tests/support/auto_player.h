@@ -42,6 +42,10 @@ public:
     // Each later frame's real seconds from `next` (as a window's vary)
     // instead of the fixed clock's 1/30 s; empty restores the fixed clock.
     static void SetFrameTimes(std::function<double()> next);
+    // Frame times of a window at 24 to 144 Hz with hitches now and then;
+    // resized (as a window is letterboxed again, to a size of a slightly
+    // other shape) when `resizeAt` frames have passed.
+    static std::function<double()> UnevenFrames(uint64_t seed, int resizeAt = -1);
     // Frames until `done` holds (checked before each frame); false after `maxFrames`.
     static bool FramesUntil(const std::function<bool()>& done, int maxFrames);
     static void Stop();  // empties the scene
