@@ -1,34 +1,26 @@
 #include "replay_verifier.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
-#include "gameplay/replay_player.h"
 #include "platform/scene/assets.h"
-#include "platform/scene/log.h"
 #include "protocol/replay.h"
+#include "replay_worker.h"
 
-namespace {
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-}  // namespace
-
-ReplayVerifier::ReplayVerifier(ReplayVerifierConfig config) : _config(config) {
+ReplayVerifier::ReplayVerifier(ReplayVerifierConfig config) : _config(std::move(config)) {
     // Without the drawings every piece is sized wrongly: no replay would play
-    // to its score, and each would run to the CPU limit. The game's own log
-    // is off on the verifier's thread, so the operator hears it here.
+    // to its score, and each would run to the CPU limit. The workers' own log
+    // is off, so the operator hears it here.
     std::error_code ec;
     if (!std::filesystem::is_directory(Assets::Path("sprites/fruits"), ec))
         std::fprintf(stderr,
                      "{\"warning\":\"no piece drawings: replays will not verify\",\"assets\":\"%s\","
                      "\"fix\":\"set ORCHARD_ASSETS\"}\n",
                      Assets::Dir().c_str());
-    _thread = std::thread([this] { Work(); });
+    if (_config.wallSeconds <= 0) _config.wallSeconds = 3 * _config.cpuSeconds + 5;
+    // The workers start with the first replays that need them.
+    for (int i = 0; i < std::max(1, _config.workers); ++i) _threads.emplace_back([this] { Work(); });
 }
 
 ReplayVerifier::~ReplayVerifier() {
@@ -37,9 +29,8 @@ ReplayVerifier::~ReplayVerifier() {
         _stop = true;
     }
     _cv.notify_all();
-    _thread.join();
+    for (std::thread& t : _threads) t.join();
 }
-
 ReplayVerifier::Judgement ReplayVerifier::Count(Judgement j) {
     std::lock_guard lock(_m);
     if (!j.store)
@@ -84,30 +75,56 @@ ReplayVerifier::Judgement ReplayVerifier::Judge(const std::string* replay, uint3
 }
 
 void ReplayVerifier::Work() {
-    // The simulation's log lines are the game's, not the server's.
-    Debug::SetEcho(false);
-    Debug::SetEnabled(false);
+    // The worker lives as long as this thread: it is killed when the thread
+    // that started it ends.
+    ReplayWorker worker;
     for (;;) {
         Job* job = nullptr;
         {
             std::unique_lock lock(_m);
-            _cv.wait(lock, [this] { return _stop || !_queue.empty(); });
-            if (_queue.empty()) return;
+            while (!_stop && _queue.empty())
+                if (_cv.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
+                    ReapIdle(worker);  // not left a zombie until the next replay
+            if (_queue.empty()) break;
             job = _queue.front();
             _queue.pop_front();
-            _playing = 1;
+            ++_playing;
         }
-        double start = ThreadCpuSeconds();
-        RoundReplay::Verdict v = RoundReplay::Verify(job->file, _config.cpuSeconds);
-        double spent = ThreadCpuSeconds() - start;
+        ReapIdle(worker);
+        std::string failure;
+        std::optional<ReplayWorker::Verdict> v;
+        if (worker.pid() > 0 || worker.Start(_config.program, _config.cpuSeconds, failure)) {
+            pid_t pid = worker.pid();
+            v = worker.Play(job->file, _config.wallSeconds, failure);
+            if (!v) LogFailure(pid, failure, job->file.size());
+        } else {
+            LogFailure(-1, "cannot start a worker: " + failure, job->file.size());
+        }
         {
             std::lock_guard lock(_m);
-            _counters.seconds += spent;
-            _playing = 0;
+            --_playing;
+            if (v)
+                _counters.seconds += v->cpuSeconds;
+            else
+                ++_counters.failures;
         }
-        job->score = v.score;
-        job->result.set_value({v.ok, v.ok ? std::string() : v.error});
+        job->score = v ? v->score : 0;
+        job->result.set_value(!v ? std::pair{false, std::string("the verifier failed")}
+                                 : std::pair{v->ok, v->ok ? std::string() : v->error});
     }
+}
+
+void ReplayVerifier::ReapIdle(ReplayWorker& worker) {
+    pid_t pid = worker.pid();
+    std::string ended;
+    if (!worker.Running(&ended) && !ended.empty()) LogFailure(pid, "ended while idle: " + ended, 0);
+}
+
+void ReplayVerifier::LogFailure(int pid, const std::string& what, size_t replayBytes) {
+    if (!_config.log) return;
+    nlohmann::json line = {{"replay_worker", pid}, {"error", what}};
+    if (replayBytes > 0) line["replay_bytes"] = replayBytes;
+    _config.log(std::move(line));
 }
 
 ReplayVerifier::Counters ReplayVerifier::counters() const {
