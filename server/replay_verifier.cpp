@@ -82,9 +82,12 @@ void ReplayVerifier::Work() {
         Job* job = nullptr;
         {
             std::unique_lock lock(_m);
-            while (!_stop && _queue.empty())
-                if (_cv.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
+            while (!_stop && _queue.empty()) {
+                if (worker.pid() <= 0)
+                    _cv.wait(lock);
+                else if (_cv.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
                     ReapIdle(worker);  // not left a zombie until the next replay
+            }
             if (_queue.empty()) break;
             job = _queue.front();
             _queue.pop_front();

@@ -172,8 +172,9 @@ bool ReplayWorker::Start(const std::string& program, double cpuSeconds, std::str
 bool ReplayWorker::Running(std::string* failure) {
     if (_pid <= 0) return false;
     int status = 0;
-    if (waitpid(_pid, &status, WNOHANG) != _pid) return true;
-    if (failure) *failure = HowItEnded(status);
+    pid_t ended = waitpid(_pid, &status, WNOHANG);
+    if (ended == 0) return true;
+    if (failure) *failure = ended == _pid ? HowItEnded(status) : std::string("lost: ") + std::strerror(errno);
     _pid = -1;
     CloseFds();
     return false;
