@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -209,9 +210,12 @@ TEST_F(ReplayVerifierTest, WorkersThatMisbehaveAreReplaced) {
         const char* what;
         const char* script;  // empty: no such program
         std::string logged;  // the logged error's start
+        int times = 2;       // replays sent: the later ones go to its replacements
     };
     const Case cases[] = {
         {"exits at once", "exit 3", "exited with status 3"},
+        // The kernel's limit is ceil(cpuSeconds) + 2 s of CPU time.
+        {"spins past its CPU limit", "while :; do :; done", "killed by SIGXCPU", 1},
         {"answers nonsense", "echo nonsense; exec sleep 30", "answered something other than a verdict"},
         {"a verdict without its score", "echo '{\"ok\":true}'; exec sleep 30",
          "answered something other than a verdict"},
@@ -223,6 +227,7 @@ TEST_F(ReplayVerifierTest, WorkersThatMisbehaveAreReplaced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReplayVerifierConfig config = Config(1);
+        config.cpuSeconds = 1;
         config.wallSeconds = 20;
         config.program = dir / ("worker" + std::to_string(++n));
         if (*c.script) {
@@ -232,16 +237,16 @@ TEST_F(ReplayVerifierTest, WorkersThatMisbehaveAreReplaced) {
         size_t logged = Logged().size();
         {
             ReplayVerifier verifier(config);
-            for (int i = 0; i < 2; ++i) {  // and again, on its replacement
+            for (int i = 0; i < c.times; ++i) {
                 ReplayVerifier::Judgement j = verifier.Judge(&replay, GameReplays()[0].score);
                 EXPECT_FALSE(j.verified);
                 EXPECT_EQ(j.reason, "replay: the verifier failed");
             }
-            EXPECT_EQ(verifier.counters().failures, 2u);
+            EXPECT_EQ(verifier.counters().failures, uint64_t(c.times));
             EXPECT_TRUE(WorkersOf(getpid()).empty()) << "a failed worker is killed at once";
         }
         std::vector<nlohmann::json> log = Logged();
-        ASSERT_EQ(log.size(), logged + 2);
+        ASSERT_EQ(log.size(), logged + size_t(c.times));
         for (size_t i = logged; i < log.size(); ++i) {
             EXPECT_EQ(log[i].value("error", "").rfind(c.logged, 0), 0u) << log[i].dump();
             int pid = log[i].value("replay_worker", 0);
@@ -250,6 +255,27 @@ TEST_F(ReplayVerifierTest, WorkersThatMisbehaveAreReplaced) {
             }
         }
     }
+}
+
+// The kernel counts a process's CPU time from its start: a worker that plays
+// replays worth more than its limit in all must still play the next one.
+TEST_F(ReplayVerifierTest, AWorkerPlaysPastItsCpuLimitInAll) {
+    const GameReplay& r = GameReplays()[0];
+    const std::string replay = Encoded(r);
+    double each = 0;  // CPU seconds of one play, slower under the sanitizers
+    {
+        ReplayVerifier probe(Config(1));
+        ASSERT_TRUE(probe.Judge(&replay, r.score).verified);
+        each = probe.counters().seconds;
+    }
+    ReplayVerifierConfig config = Config(1);
+    config.cpuSeconds = std::ceil(2 * each);
+    const int plays = int(std::ceil((config.cpuSeconds + 2) / each)) + 1;
+    ReplayVerifier verifier(config);
+    for (int i = 0; i < plays; ++i) ASSERT_TRUE(verifier.Judge(&replay, r.score).verified) << "play " << i;
+    EXPECT_GT(verifier.counters().seconds, config.cpuSeconds + 2);
+    EXPECT_EQ(verifier.counters().failures, 0u);
+    EXPECT_EQ(WorkersOf(getpid()).size(), 1u) << "one worker played them all";
 }
 
 // orchard-rankd itself: its records verify on its workers, and its workers
