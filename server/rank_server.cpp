@@ -130,8 +130,8 @@ struct RankServer::Impl {
         config.http.limits.bodyBytes = std::max(config.http.limits.bodyBytes, RECORD_WITH_REPLAY_MAX_BYTES);
     }
 
-    // Requests waiting for their replay hold a worker each: at most half the
-    // workers wait, so the others keep serving everything else.
+    // Requests waiting for their replay hold a --threads worker each: at most
+    // half of those wait, so the others keep serving everything else.
     ReplayVerifierConfig VerifierConfig(const RankServerConfig& c) {
         ReplayVerifierConfig v = c.replays;
         v.queueMax = std::min(v.queueMax, size_t(std::max(1, c.threads / 2)));

@@ -31,6 +31,7 @@ ReplayVerifier::~ReplayVerifier() {
     _cv.notify_all();
     for (std::thread& t : _threads) t.join();
 }
+
 ReplayVerifier::Judgement ReplayVerifier::Count(Judgement j) {
     std::lock_guard lock(_m);
     if (!j.store)
