@@ -1,5 +1,6 @@
 #include "replay_verifier.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -20,7 +21,9 @@ ReplayVerifier::ReplayVerifier(ReplayVerifierConfig config) : _config(std::move(
                      Assets::Dir().c_str());
     if (_config.wallSeconds <= 0) _config.wallSeconds = 3 * _config.cpuSeconds + 5;
     // The workers start with the first replays that need them.
-    for (int i = 0; i < std::max(1, _config.workers); ++i) _threads.emplace_back([this] { Work(); });
+    size_t slots = size_t(std::max(1, _config.workers));
+    _wake = std::make_unique<std::condition_variable[]>(slots);
+    for (size_t i = 0; i < slots; ++i) _threads.emplace_back([this, i] { Work(i); });
 }
 
 ReplayVerifier::~ReplayVerifier() {
@@ -28,7 +31,7 @@ ReplayVerifier::~ReplayVerifier() {
         std::lock_guard lock(_m);
         _stop = true;
     }
-    _cv.notify_all();
+    for (size_t i = 0; i < _threads.size(); ++i) _wake[i].notify_all();
     for (std::thread& t : _threads) t.join();
 }
 
@@ -58,15 +61,22 @@ ReplayVerifier::Judgement ReplayVerifier::Judge(const std::string* replay, uint3
     job.file = std::move(*file);
     std::future<std::pair<bool, std::string>> done = job.result.get_future();
     bool queued = false;
+    size_t slot = SIZE_MAX;
     {
         std::lock_guard lock(_m);
         if (_queue.size() + _playing < _config.queueMax) {
             _queue.push_back(&job);
             queued = true;
+            // The worker idle the shortest time: under a light load one warm
+            // worker plays everything, and more start only as the load needs.
+            if (!_idle.empty()) {
+                slot = _idle.back();
+                _idle.pop_back();
+            }
         }
     }
     if (!queued) return judged(false, "replay: the verifier is busy", true);
-    _cv.notify_one();
+    if (slot != SIZE_MAX) _wake[slot].notify_one();
     auto [ok, what] = done.get();
     if (!ok) return judged(false, "replay: " + what);
     if (job.score != claimedScore)
@@ -75,26 +85,27 @@ ReplayVerifier::Judgement ReplayVerifier::Judge(const std::string* replay, uint3
     return judged(true, "");
 }
 
-void ReplayVerifier::Work() {
+void ReplayVerifier::Work(size_t slot) {
     // The worker lives as long as this thread: it is killed when the thread
     // that started it ends.
     ReplayWorker worker;
+    std::unique_lock lock(_m);
     for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock lock(_m);
-            while (!_stop && _queue.empty()) {
-                if (worker.pid() <= 0)
-                    _cv.wait(lock);
-                else if (_cv.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
-                    ReapIdle(worker);  // not left a zombie until the next replay
-            }
-            if (_queue.empty()) break;
-            job = _queue.front();
-            _queue.pop_front();
-            ++_playing;
+        while (!_stop && _queue.empty()) {
+            if (std::find(_idle.begin(), _idle.end(), slot) == _idle.end()) _idle.push_back(slot);
+            if (worker.pid() <= 0)
+                _wake[slot].wait(lock);
+            else if (_wake[slot].wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout)
+                ReapIdle(worker);  // not left a zombie until the next replay
         }
+        std::erase(_idle, slot);
+        if (_queue.empty()) break;
+        Job* job = _queue.front();
+        _queue.pop_front();
+        ++_playing;
         ReapIdle(worker);
+        lock.unlock();
+
         std::string failure;
         std::optional<ReplayWorker::Verdict> v;
         if (worker.pid() > 0 || worker.Start(_config.program, _config.cpuSeconds, failure)) {
@@ -104,17 +115,17 @@ void ReplayVerifier::Work() {
         } else {
             LogFailure(-1, "cannot start a worker: " + failure, job->file.size());
         }
-        {
-            std::lock_guard lock(_m);
-            --_playing;
-            if (v)
-                _counters.seconds += v->cpuSeconds;
-            else
-                ++_counters.failures;
-        }
+        lock.lock();
+        --_playing;
+        if (v)
+            _counters.seconds += v->cpuSeconds;
+        else
+            ++_counters.failures;
+        lock.unlock();
         job->score = v ? v->score : 0;
         job->result.set_value(!v ? std::pair{false, std::string("the verifier failed")}
                                  : std::pair{v->ok, v->ok ? std::string() : v->error});
+        lock.lock();
     }
 }
 

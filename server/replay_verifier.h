@@ -3,8 +3,8 @@
 // against it. The round's simulation (the game's play field, stage rules and
 // physics, drawn and heard by nothing) keeps its scene in process-wide
 // state, so each replay plays in a worker process (ReplayWorker), as many at
-// once as there are workers: a request that brings one waits for a free
-// worker, the others never wait for them. A worker that dies, hangs or
+// once as there are workers, started as the load needs them: a request that
+// brings one waits for a free worker, the others never wait for them. A worker that dies, hangs or
 // answers nonsense costs the record it played (not verified) and is replaced.
 
 #include <condition_variable>
@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -62,16 +63,17 @@ private:
         std::promise<std::pair<bool, std::string>> result;  // ok and the score or the error
         uint32_t score = 0;
     };
-    void Work();  // one per worker: the thread that starts, feeds and ends it
+    void Work(size_t slot);  // one per worker: the thread that starts, feeds and ends it
     void ReapIdle(ReplayWorker& worker);
     void LogFailure(int pid, const std::string& what, size_t replayBytes);
     Judgement Count(Judgement j);
 
     ReplayVerifierConfig _config;
     mutable std::mutex _m;
-    std::condition_variable _cv;
     std::deque<Job*> _queue;
-    size_t _playing = 0;  // replays handed to a worker
+    std::unique_ptr<std::condition_variable[]> _wake;  // one per worker thread
+    std::vector<size_t> _idle;  // the threads waiting for a replay, the latest to wait last
+    size_t _playing = 0;        // replays handed to a worker
     bool _stop = false;
     Counters _counters;
     std::vector<std::thread> _threads;

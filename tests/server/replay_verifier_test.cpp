@@ -40,7 +40,7 @@ std::vector<pid_t> WorkersOf(pid_t parent) {
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string stat = ReadFile("/proc/" + name + "/stat");
-        size_t paren = stat.rfind(')');
+        size_t paren = stat.rfind(')');  // the name before it may hold anything
         if (paren == std::string::npos || paren + 4 >= stat.size()) continue;
         char state = stat[paren + 2];
         pid_t ppid = pid_t(std::atol(stat.c_str() + paren + 4));
@@ -49,6 +49,18 @@ std::vector<pid_t> WorkersOf(pid_t parent) {
             found.push_back(pid_t(std::stol(name)));
     }
     return found;
+}
+
+char StateOf(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+bool WaitForState(pid_t pid, char state) {
+    for (int i = 0; i < 2000 && StateOf(pid) != state; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return StateOf(pid) == state;
 }
 
 bool Exists(pid_t pid) {
@@ -176,6 +188,7 @@ TEST_F(ReplayVerifierTest, AWorkerLostMidReplayCostsOnlyThatRecord) {
         pid_t lost = workers[0];
 
         kill(lost, SIGSTOP);
+        ASSERT_TRUE(WaitForState(lost, 'T')) << "the worker did not stop";
         auto pending = std::async(std::launch::async, [&] { return verifier.Judge(&b, second.score); });
         ASSERT_TRUE(WaitForUnreadInput(lost, 4 + second.file.size()))
             << "the replay never reached the worker";
@@ -314,15 +327,12 @@ TEST_F(ReplayVerifierTest, TheServersWorkersEndWithIt) {
             EXPECT_EQ(status, 0);
         }
         for (pid_t pid : workers) {
-            // Killed with the server, a worker is its own parent's to reap (init's).
-            for (int i = 0;
-                 i < 500 && Exists(pid) &&
-                 ReadFile("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
-                 ++i)
+            // One killed with the server is init's to reap, a zombie until then.
+            for (int i = 0; i < 500 && StateOf(pid) != 0 && StateOf(pid) != 'Z'; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-            EXPECT_TRUE(stat.empty() || (sig == SIGKILL && stat.find(") Z") != std::string::npos))
-                << "worker " << pid << " outlived the server: " << stat;
+            char state = StateOf(pid);
+            EXPECT_TRUE(state == 0 || (sig == SIGKILL && state == 'Z'))
+                << "worker " << pid << " outlived the server, state " << state;
         }
     }
 }
