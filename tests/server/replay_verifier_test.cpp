@@ -283,10 +283,12 @@ TEST_F(ReplayVerifierTest, AWorkerPlaysPastItsCpuLimitInAll) {
     }
     ReplayVerifierConfig config = Config(1);
     config.cpuSeconds = std::ceil(2 * each);
-    const int plays = int(std::ceil((config.cpuSeconds + 2) / each)) + 1;
+    const double limit = config.cpuSeconds + 2;  // the kernel's, counted from the worker's start
     ReplayVerifier verifier(config);
-    for (int i = 0; i < plays; ++i) ASSERT_TRUE(verifier.Judge(&replay, r.score).verified) << "play " << i;
-    EXPECT_GT(verifier.counters().seconds, config.cpuSeconds + 2);
+    for (int plays = 0; verifier.counters().seconds <= limit + each; ++plays) {
+        ASSERT_LT(plays, 100);
+        ASSERT_TRUE(verifier.Judge(&replay, r.score).verified) << "play " << plays;
+    }
     EXPECT_EQ(verifier.counters().failures, 0u);
     EXPECT_EQ(WorkersOf(getpid()).size(), 1u) << "one worker played them all";
 }
