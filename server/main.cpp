@@ -6,12 +6,17 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "options.h"
 #include "rank_server.h"
+#include "replay_worker.h"
 
 int main(int argc, char** argv) {
+    // The server's own replay verifiers: not for people to start.
+    if (argc >= 2 && std::string_view(argv[1]) == "--replay-worker")
+        return RunReplayWorker(std::vector<std::string>(argv + 2, argv + argc));
     std::string error;
     bool help = false;
     auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error, help);
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
     config.rateLimit = options->rateLimit;
     config.threads = options->threads;
     config.replays.required = options->requireVerified;
+    config.replays.workers = options->verifyWorkers;
     config.http.tlsCert = options->tlsCert;
     config.http.tlsKey = options->tlsKey;
     config.http.trustedProxies = options->trustedProxies;
@@ -72,11 +78,13 @@ int main(int argc, char** argv) {
         }
         server.Stop();
     });
-    std::fprintf(stderr, "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"tls\":%s,\"require_verified\":%s}\n",
+    std::fprintf(stderr,
+                 "{\"listening\":\"%s:%d\",\"db\":\"%s\",\"tz\":\"%s\",\"tls\":%s,\"require_verified\":%s,"
+                 "\"verify_workers\":%d}\n",
                  options->host.c_str(), port,
                  options->db.rfind("sqlite:", 0) == 0 ? options->db.c_str() : "postgresql",
                  options->tz.c_str(), options->tlsCert.empty() ? "false" : "true",
-                 options->requireVerified ? "true" : "false");
+                 options->requireVerified ? "true" : "false", options->verifyWorkers);
     bool served = server.Run();
     // Run returns once the listener is closed and every in-flight request has
     // been answered; a stop that did not come from a signal still needs the

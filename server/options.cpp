@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,7 +14,7 @@ const char* const USAGE =
     "                     [--redis redis://HOST:PORT] [--redis-prefix NAME] [--tz ZONE] [--rate-limit N]\n"
     "                     [--threads N] [--tls-cert FILE --tls-key FILE] [--trusted-proxy CIDR[,CIDR...]]\n"
     "                     [--max-connections N] [--max-per-address N] [--metrics-from CIDR[,CIDR...]]\n"
-    "                     [--require-verified]\n";
+    "                     [--require-verified] [--verify-workers N]\n";
 
 std::string DefaultSqlitePath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -91,6 +93,13 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                 o.maxPerAddress = *n;
             else
                 o.rateLimit = *n;
+        } else if (a == "--verify-workers") {
+            auto n = Wire::ParseId(v);
+            if (!n || *n == 0 || *n > 1024) {
+                error = "--verify-workers wants a number from 1 to 1024, got " + v;
+                return std::nullopt;
+            }
+            o.verifyWorkers = int(*n);
         } else if (a == "--tls-cert") {
             o.tlsCert = v;
         } else if (a == "--tls-key") {
@@ -113,6 +122,7 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         return std::nullopt;
     }
     if (o.db.empty()) o.db = "sqlite:" + DefaultSqlitePath();
+    if (o.verifyWorkers == 0) o.verifyWorkers = int(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, 1024L));
     bool pg = o.db.rfind("sqlite:", 0) != 0;
     if (pg && o.redis.empty()) {
         error = "--db postgresql://... needs --redis";

@@ -21,8 +21,9 @@ struct ServerOptions {
     std::vector<Cidr> trustedProxies;  // peers whose X-Forwarded-For names the client
     std::vector<Cidr> metricsFrom;     // who may read /metrics besides loopback
     uint32_t maxConnections = 20000;
-    uint32_t maxPerAddress = 64;  // 0 = no cap
+    uint32_t maxPerAddress = 64;   // 0 = no cap
     bool requireVerified = false;  // store only records whose replay reproduces their score
+    int verifyWorkers = 0;         // replays playing at once, each in its own process; 0 = the online CPUs
 };
 
 // nullopt with `error` set on a bad command line; `help` set for --help.

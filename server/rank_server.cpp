@@ -115,9 +115,9 @@ struct RankServer::Impl {
     RankServerConfig config;
     RateLimiter limiter;
     RankdMetrics metrics{store, [this] { return config.clock(); }, [this] { return verifier.counters(); }};
+    std::mutex logMutex;  // before the verifier, which logs until it ends
     ReplayVerifier verifier;
     std::unique_ptr<HttpFront> http;
-    std::mutex logMutex;
 
     Impl(RankStore& s, RankServerConfig c)
         : store(s), config(std::move(c)), limiter(config.rateLimit), verifier(VerifierConfig(config)) {
@@ -130,11 +130,16 @@ struct RankServer::Impl {
         config.http.limits.bodyBytes = std::max(config.http.limits.bodyBytes, RECORD_WITH_REPLAY_MAX_BYTES);
     }
 
-    // Requests waiting for their replay hold a worker each: at most half the
-    // workers wait, so the others keep serving everything else.
-    static ReplayVerifierConfig VerifierConfig(const RankServerConfig& c) {
+    // Requests waiting for their replay hold a --threads worker each: at most
+    // half of those wait, so the others keep serving everything else.
+    ReplayVerifierConfig VerifierConfig(const RankServerConfig& c) {
         ReplayVerifierConfig v = c.replays;
         v.queueMax = std::min(v.queueMax, size_t(std::max(1, c.threads / 2)));
+        if (!v.log)
+            v.log = [this](nlohmann::json line) {
+                line["t"] = IsoTime(std::chrono::system_clock::now());
+                WriteLog(std::move(line));
+            };
         return v;
     }
 

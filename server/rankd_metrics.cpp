@@ -70,6 +70,12 @@ RankdMetrics::RankdMetrics(RankStore& store, std::function<int64_t()> clock,
                                "CPU time spent playing records' replays.", {}, [replays] {
                                    return std::vector<Metrics::GaugeSample>{{{}, replays().seconds}};
                                });
+    _registry.AddCounterReader(
+        "orchard_rankd_verifier_failures_total",
+        "Replay workers that died, hung or answered nonsense while playing a replay (each replaced).", {},
+        [replays] {
+            return std::vector<Metrics::GaugeSample>{{{}, double(replays().failures)}};
+        });
 }
 
 std::string RankdMetrics::ScriptOf(std::string_view path) {

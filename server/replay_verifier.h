@@ -2,23 +2,33 @@
 // Plays the replay that comes with a record and judges the claimed score
 // against it. The round's simulation (the game's play field, stage rules and
 // physics, drawn and heard by nothing) keeps its scene in process-wide
-// state, so the replays play one at a time on the verifier's own thread: a
-// request that brings one waits for its turn, the others never wait for it.
+// state, so each replay plays in a worker process (ReplayWorker), as many at
+// once as there are workers, started as the load needs them: a request that
+// brings one waits for a free worker, the others never wait for them. A worker that dies, hangs or
+// answers nonsense costs the record it played (not verified) and is replaced.
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+class ReplayWorker;
 
 struct ReplayVerifierConfig {
     bool required = false;   // --require-verified: only records whose replay reproduces them are stored
     double cpuSeconds = 10;  // the most CPU time one replay may take
     size_t queueMax = 256;   // replays waiting or playing beyond this are not played (busy)
+    int workers = 1;         // --verify-workers: worker processes, each playing one replay at a time
+    std::string program = "/proc/self/exe";  // run as `program --replay-worker CPU_SECONDS`
+    double wallSeconds = 0;  // a worker with no verdict after this long is killed; 0: 3 × cpuSeconds + 5
+    std::function<void(nlohmann::json)> log;  // a worker's failure as a JSON object; empty: not logged
 };
 
 class ReplayVerifier {
@@ -43,6 +53,7 @@ public:
         uint64_t refused = 0;     // records refused for their replay (or its absence)
         uint64_t unverified = 0;  // records stored without a reproducing replay
         double seconds = 0;       // CPU time spent playing replays
+        uint64_t failures = 0;    // workers that died, hung or answered nonsense (each replaced)
     };
     Counters counters() const;
 
@@ -52,15 +63,18 @@ private:
         std::promise<std::pair<bool, std::string>> result;  // ok and the score or the error
         uint32_t score = 0;
     };
-    void Work();
+    void Work(size_t slot);  // one per worker: the thread that starts, feeds and ends it
+    void ReapIdle(ReplayWorker& worker);
+    void LogFailure(int pid, const std::string& what, size_t replayBytes);
     Judgement Count(Judgement j);
 
     ReplayVerifierConfig _config;
     mutable std::mutex _m;
-    std::condition_variable _cv;
     std::deque<Job*> _queue;
-    size_t _playing = 0;  // 1 while a replay plays
+    std::unique_ptr<std::condition_variable[]> _wake;  // one per worker thread
+    std::vector<size_t> _idle;  // the threads waiting for a replay, the latest to wait last
+    size_t _playing = 0;        // replays handed to a worker
     bool _stop = false;
     Counters _counters;
-    std::thread _thread;
+    std::vector<std::thread> _threads;
 };

@@ -90,7 +90,8 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
              {R"(orchard_rankd_verifications_total{result="unverified"})", 4},
              {R"(orchard_rankd_verifications_total{result="verified"})", 0},
              {R"(orchard_rankd_verifications_total{result="refused"})", 0},
-             {"orchard_rankd_verification_cpu_seconds_total", 0}})
+             {"orchard_rankd_verification_cpu_seconds_total", 0},
+             {"orchard_rankd_verifier_failures_total", 0}})
         EXPECT_EQ(Sample(after, e.series), e.value) << e.series << "\n" << after;
     EXPECT_GT(Sample(after, R"(orchard_rankd_request_seconds_sum{script="insert_record.php"})"), 0);
 

@@ -36,6 +36,8 @@ TEST(Options, FrontFlagsParseAndBadOnesSayWhy) {
          "--trusted-proxy: not an address or CIDR range: proxy.example"},
         {{"--max-connections", "0"}, "--max-connections wants a number, got 0"},
         {{"--max-per-address", "-1"}, "--max-per-address wants a number, got -1"},
+        {{"--verify-workers", "0"}, "--verify-workers wants a number from 1 to 1024, got 0"},
+        {{"--verify-workers", "1025"}, "--verify-workers wants a number from 1 to 1024, got 1025"},
     };
     for (const Case& c : bad) {
         error.clear();
