@@ -1,42 +1,27 @@
 #include "platform/audio/mixer_library.h"
 
-#include <dlfcn.h>
+#include "platform/scene/shared_library.h"
 
 namespace {
 
-// The soname the build links against (libsdl2-mixer-dev).
-constexpr const char* LIBRARY = "libSDL2_mixer-2.0.so.0";
-
 MixerLibrary gMixer{};
 
-template <typename F>
-bool Bind(void* lib, const char* name, F& out, std::string& missing) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    if (!out) missing = std::string(LIBRARY) + " has no " + name;
-    return out != nullptr;
-}
-
 bool Load(MixerLibrary& m, std::string& error) {
-    void* lib = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        const char* why = dlerror();
-        error = why ? why : std::string("cannot load ") + LIBRARY;
-        return false;
-    }
-    return Bind(lib, "Mix_Init", m.Init, error) && Bind(lib, "Mix_Quit", m.Quit, error) &&
-           Bind(lib, "Mix_OpenAudioDevice", m.OpenAudioDevice, error) &&
-           Bind(lib, "Mix_CloseAudio", m.CloseAudio, error) &&
-           Bind(lib, "Mix_QuerySpec", m.QuerySpec, error) &&
-           Bind(lib, "Mix_AllocateChannels", m.AllocateChannels, error) &&
-           Bind(lib, "Mix_SetPostMix", m.SetPostMix, error) && Bind(lib, "Mix_LoadWAV", m.LoadWAV, error) &&
-           Bind(lib, "Mix_LoadWAV_RW", m.LoadWAV_RW, error) && Bind(lib, "Mix_LoadMUS", m.LoadMUS, error) &&
-           Bind(lib, "Mix_FreeChunk", m.FreeChunk, error) && Bind(lib, "Mix_FreeMusic", m.FreeMusic, error) &&
-           Bind(lib, "Mix_PlayChannel", m.PlayChannel, error) &&
-           Bind(lib, "Mix_PlayMusic", m.PlayMusic, error) &&
-           Bind(lib, "Mix_HaltChannel", m.HaltChannel, error) &&
-           Bind(lib, "Mix_HaltMusic", m.HaltMusic, error) && Bind(lib, "Mix_Playing", m.Playing, error) &&
-           Bind(lib, "Mix_PlayingMusic", m.PlayingMusic, error) && Bind(lib, "Mix_Volume", m.Volume, error) &&
-           Bind(lib, "Mix_VolumeMusic", m.VolumeMusic, error);
+    SharedLibrary lib;
+    // The soname the build links against (libsdl2-mixer-dev).
+    return lib.Open("libSDL2_mixer-2.0.so.0", error) && lib.Bind("Mix_Init", m.Init, error) &&
+           lib.Bind("Mix_Quit", m.Quit, error) && lib.Bind("Mix_OpenAudioDevice", m.OpenAudioDevice, error) &&
+           lib.Bind("Mix_CloseAudio", m.CloseAudio, error) && lib.Bind("Mix_QuerySpec", m.QuerySpec, error) &&
+           lib.Bind("Mix_AllocateChannels", m.AllocateChannels, error) &&
+           lib.Bind("Mix_SetPostMix", m.SetPostMix, error) && lib.Bind("Mix_LoadWAV", m.LoadWAV, error) &&
+           lib.Bind("Mix_LoadWAV_RW", m.LoadWAV_RW, error) && lib.Bind("Mix_LoadMUS", m.LoadMUS, error) &&
+           lib.Bind("Mix_FreeChunk", m.FreeChunk, error) && lib.Bind("Mix_FreeMusic", m.FreeMusic, error) &&
+           lib.Bind("Mix_PlayChannel", m.PlayChannel, error) &&
+           lib.Bind("Mix_PlayMusic", m.PlayMusic, error) &&
+           lib.Bind("Mix_HaltChannel", m.HaltChannel, error) &&
+           lib.Bind("Mix_HaltMusic", m.HaltMusic, error) && lib.Bind("Mix_Playing", m.Playing, error) &&
+           lib.Bind("Mix_PlayingMusic", m.PlayingMusic, error) && lib.Bind("Mix_Volume", m.Volume, error) &&
+           lib.Bind("Mix_VolumeMusic", m.VolumeMusic, error);
 }
 
 }  // namespace
