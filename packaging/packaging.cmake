@@ -63,7 +63,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME orchard)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-cjk")
+# libcurl and SDL_mixer are loaded when first needed, so the package scan does not see them.
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-cjk, libcurl4 (>= 7.88), libsdl2-mixer-2.0-0 (>= 2.6)")
 set(CPACK_COMPONENT_GAME_DESCRIPTION "physics merge puzzle: drop fruit, two of a kind merge
 Fruit pieces arrive one at a time under a catcher; slide the hanging piece
 sideways and drop it into the open box, where it falls, rolls and stacks

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/audio/mixer_library.h"
 #include "platform/scene/log.h"
 
 struct AudioClip::Data {
@@ -45,7 +46,7 @@ struct AudioRegistry {
         if (it == channelUsed.end()) {
             size_t grown = std::max<size_t>(channelUsed.size() * 2, Audio::MIN_CHANNELS);
             // Growing keeps the channels that are playing.
-            Mix_AllocateChannels(int(grown));
+            Mixer().AllocateChannels(int(grown));
             channelUsed.resize(grown, false);
             it = std::find(channelUsed.begin(), channelUsed.end(), false);
         }
@@ -58,8 +59,8 @@ struct AudioRegistry {
 
     void Forget(AudioClip* clip) { std::erase(clips, clip); }
     static void Free(AudioClip::Data& d) {
-        if (d.chunk) Mix_FreeChunk(d.chunk);  // also halts any channel still playing it
-        if (d.music) Mix_FreeMusic(d.music);  // halts the music if it is this one
+        if (d.chunk) Mixer().FreeChunk(d.chunk);  // also halts any channel still playing it
+        if (d.music) Mixer().FreeMusic(d.music);  // halts the music if it is this one
         d.chunk = nullptr, d.music = nullptr;
     }
     // The chunks belong to the device's format; without it they go (a later
@@ -201,7 +202,7 @@ bool AudioClip::Audible() const {
 Mix_Chunk* AudioRegistry::ChunkOf(const AudioClip& clip) {
     AudioClip::Data& d = *clip._data;
     if (d.chunk || d.failed || d.path.empty()) return d.chunk;
-    d.chunk = Mix_LoadWAV(d.path.c_str());
+    d.chunk = Mixer().LoadWAV(d.path.c_str());
     if (!d.chunk) {
         d.failed = true;
         Debug::LogWarning("Audio: cannot decode " + d.path + ": " + Mix_GetError());
@@ -214,7 +215,7 @@ Mix_Chunk* AudioRegistry::ChunkOf(const AudioClip& clip) {
 Mix_Music* AudioRegistry::MusicOf(const AudioClip& clip) {
     AudioClip::Data& d = *clip._data;
     if (d.music || d.failed || d.path.empty()) return d.music;
-    d.music = Mix_LoadMUS(d.path.c_str());
+    d.music = Mixer().LoadMUS(d.path.c_str());
     if (!d.music) {
         d.failed = true;
         Debug::LogWarning("Audio: cannot stream " + d.path + ": " + Mix_GetError());
@@ -251,7 +252,7 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::span<const int16_t> samples, 
     auto clip = std::shared_ptr<AudioClip>(new AudioClip(name, length, Kind::Effect, ""));
     if (!AudioRegistry::Get().device) return clip;
     std::vector<unsigned char> wav = WavBytes(samples, sampleRate, channels);
-    Mix_Chunk* mix = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    Mix_Chunk* mix = Mixer().LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
     if (!mix) {
         Debug::LogWarning("Audio: cannot use PCM clip " + name + ": " + Mix_GetError());
         return nullptr;
@@ -301,9 +302,9 @@ void AudioSource::ApplyVolume() {
     if (!r.device) return;
     int v = _mute ? 0 : int(std::lround(_volume * Audio::CHANNEL_HEADROOM * MIX_MAX_VOLUME));
     if (_onMusic && r.musicOwner == this)
-        Mix_VolumeMusic(v);
+        Mixer().VolumeMusic(v);
     else if (_channel >= 0 && _channelGeneration == r.generation)
-        Mix_Volume(_channel, v);
+        Mixer().Volume(_channel, v);
 }
 
 void AudioSource::Play() {
@@ -321,12 +322,12 @@ void AudioSource::Play() {
         r.musicOwner = this;
         _onMusic = true;
         ApplyVolume();
-        result = Mix_PlayMusic(music, _loop ? -1 : 0);
+        result = Mixer().PlayMusic(music, _loop ? -1 : 0);
     } else {
         Mix_Chunk* chunk = AudioRegistry::ChunkOf(*_clip);
         if (!chunk || Channel() < 0) return;
         ApplyVolume();
-        result = Mix_PlayChannel(_channel, chunk, _loop ? -1 : 0);
+        result = Mixer().PlayChannel(_channel, chunk, _loop ? -1 : 0);
     }
     if (result < 0) {
         Debug::LogWarning("Audio: cannot play " + _clip->Name() + ": " + Mix_GetError());
@@ -338,9 +339,9 @@ void AudioSource::Stop() {
     AudioRegistry& r = AudioRegistry::Get();
     if (_playing && r.device) {
         if (_onMusic && r.musicOwner == this)
-            Mix_HaltMusic();
+            Mixer().HaltMusic();
         else if (!_onMusic && _channel >= 0 && _channelGeneration == r.generation)
-            Mix_HaltChannel(_channel);
+            Mixer().HaltChannel(_channel);
     }
     if (r.musicOwner == this) r.musicOwner = nullptr;
     _onMusic = false;
@@ -350,9 +351,9 @@ void AudioSource::Stop() {
 bool AudioSource::IsPlaying() const {
     if (!_playing || !_clip) return false;
     AudioRegistry& r = AudioRegistry::Get();
-    if (r.device && _onMusic) return r.musicOwner == this && Mix_PlayingMusic() != 0;
+    if (r.device && _onMusic) return r.musicOwner == this && Mixer().PlayingMusic() != 0;
     if (r.device && _clip->_data->chunk && _channel >= 0 && _channelGeneration == r.generation)
-        return Mix_Playing(_channel) != 0;
+        return Mixer().Playing(_channel) != 0;
     return _playingLoop || Audio::Now() - _startedAt < _clip->Length();
 }
 
@@ -397,12 +398,18 @@ constexpr int RATE = 44100, CHANNELS = 1;
 
 // The name of the driver whose device opened, or empty (nothing left open).
 std::string OpenDevice() {
-    for (const std::string& driver : CandidateDrivers()) {
+    std::vector<std::string> drivers = CandidateDrivers();
+    std::string error;
+    if (!drivers.empty() && !LoadMixer(error)) {
+        Debug::LogWarning("Audio: " + error);
+        return {};
+    }
+    for (const std::string& driver : drivers) {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) continue;
-        Mix_Init(MIX_INIT_OGG);
-        if (Mix_OpenAudioDevice(RATE, AUDIO_F32SYS, CHANNELS, 1024, nullptr, 0) == 0) return driver;
-        Mix_Quit();
+        Mixer().Init(MIX_INIT_OGG);
+        if (Mixer().OpenAudioDevice(RATE, AUDIO_F32SYS, CHANNELS, 1024, nullptr, 0) == 0) return driver;
+        Mixer().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     return {};
@@ -426,10 +433,10 @@ bool Init(bool headless) {
         return false;
     }
     Uint16 format = 0;
-    Mix_QuerySpec(&r.frequency, &format, &r.channels);
+    Mixer().QuerySpec(&r.frequency, &format, &r.channels);
     r.limiter = std::make_unique<Limiter>(r.frequency);
-    r.channelUsed.assign(size_t(Mix_AllocateChannels(MIN_CHANNELS)), false);
-    Mix_SetPostMix(format == AUDIO_F32SYS ? &AudioRegistry::PostMix : nullptr, nullptr);
+    r.channelUsed.assign(size_t(Mixer().AllocateChannels(MIN_CHANNELS)), false);
+    Mixer().SetPostMix(format == AUDIO_F32SYS ? &AudioRegistry::PostMix : nullptr, nullptr);
     r.device = true;
     Debug::Log("Audio: " + driver + " device open, " + std::to_string(r.frequency) + " Hz, " +
                std::to_string(r.channels) + " channels, " + std::to_string(r.channelUsed.size()) +
@@ -440,11 +447,11 @@ bool Init(bool headless) {
 void Shutdown() {
     AudioRegistry& r = AudioRegistry::Get();
     if (r.device) {
-        Mix_HaltChannel(-1);
-        Mix_SetPostMix(nullptr, nullptr);
+        Mixer().HaltChannel(-1);
+        Mixer().SetPostMix(nullptr, nullptr);
         r.SilenceClips();
-        Mix_CloseAudio();
-        Mix_Quit();
+        Mixer().CloseAudio();
+        Mixer().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     r.limiter.reset();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/net/curl_library.h"
+
 struct HttpRequest::Impl {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -28,17 +30,34 @@ struct HttpAccess {
 namespace {
 
 struct Client {
+    const CurlLibrary* curl = nullptr;  // loaded by the first request
     CURLM* multi = nullptr;
     std::vector<std::shared_ptr<HttpRequest>> inFlight;
 };
 
 Client& TheClient() {
     static Client client;
-    if (!client.multi) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        client.multi = curl_multi_init();
-    }
     return client;
+}
+
+// The client with libcurl loaded and set up; null when the library is missing.
+Client* StartedClient(std::string& error) {
+    Client& client = TheClient();
+    if (!client.multi) {
+        client.curl = Curl(error);
+        if (!client.curl) return nullptr;
+        client.curl->global_init(CURL_GLOBAL_DEFAULT);
+        client.multi = client.curl->multi_init();
+        if (!client.multi) {
+            error = "the HTTP client could not start";
+            return nullptr;
+        }
+    }
+    return &client;
+}
+
+const CurlLibrary& Lib() {
+    return *TheClient().curl;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -69,12 +88,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 void Release(HttpRequest::Impl& impl) {
     if (impl.easy) {
-        curl_multi_remove_handle(TheClient().multi, impl.easy);
-        curl_easy_cleanup(impl.easy);
+        Lib().multi_remove_handle(TheClient().multi, impl.easy);
+        Lib().easy_cleanup(impl.easy);
         impl.easy = nullptr;
     }
     if (impl.headers) {
-        curl_slist_free_all(impl.headers);
+        Lib().slist_free_all(impl.headers);
         impl.headers = nullptr;
     }
 }
@@ -90,13 +109,13 @@ void Forget(HttpRequest* req) {
 void HttpAccess::Complete(HttpRequest& r, CURLcode code) {
     HttpRequest::Impl& impl = *r._impl;
     curl_off_t up = 0, down = 0;
-    curl_easy_getinfo(impl.easy, CURLINFO_SIZE_UPLOAD_T, &up);
-    curl_easy_getinfo(impl.easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-    curl_easy_getinfo(impl.easy, CURLINFO_RESPONSE_CODE, &r._responseCode);
+    Lib().easy_getinfo(impl.easy, CURLINFO_SIZE_UPLOAD_T, &up);
+    Lib().easy_getinfo(impl.easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    Lib().easy_getinfo(impl.easy, CURLINFO_RESPONSE_CODE, &r._responseCode);
     r._uploaded = uint64_t(std::max<curl_off_t>(up, 0));
     r._downloaded = uint64_t(std::max<curl_off_t>(down, 0));
     if (code != CURLE_OK) {
-        r._error = impl.errorBuffer[0] ? impl.errorBuffer : curl_easy_strerror(code);
+        r._error = impl.errorBuffer[0] ? impl.errorBuffer : Lib().easy_strerror(code);
         bool dataError = code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR ||
                          code == CURLE_RECV_ERROR || code == CURLE_PARTIAL_FILE;
         r._result = dataError ? HttpResult::DataProcessingError : HttpResult::ConnectionError;
@@ -111,37 +130,44 @@ void HttpAccess::Complete(HttpRequest& r, CURLcode code) {
 
 std::shared_ptr<HttpRequest> HttpRequest::Post(const std::string& url, std::string body,
                                                std::string_view contentType, float timeoutSeconds) {
-    Client& client = TheClient();
     auto req = HttpAccess::Make();
     req->_impl = std::make_unique<Impl>();
     req->_body = std::move(body);
+    std::string error;
+    Client* started = StartedClient(error);
+    if (!started) {
+        HttpAccess::Fail(*req, error);
+        return req;
+    }
+    Client& client = *started;
+    const CurlLibrary& curl = *client.curl;
     Impl& impl = *req->_impl;
-    impl.easy = curl_easy_init();
+    impl.easy = curl.easy_init();
     if (!impl.easy) {
         HttpAccess::Fail(*req, "the HTTP client could not start a request");
         return req;
     }
     CURL* e = impl.easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(e, CURLOPT_URL, url.c_str());
     // The client runs on the main loop: no signals for timeouts, no waiting for a lookup.
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, impl.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(timeoutSeconds * 1000.0f));
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, impl.errorBuffer);
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, long(timeoutSeconds * 1000.0f));
+    curl.easy_setopt(e, CURLOPT_POST, 1L);
     // The body is ours until DisposeUploadBody; curl reads it in place.
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, req->_body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req->_body.size()));
-    impl.headers = curl_slist_append(impl.headers, ("Content-Type: " + std::string(contentType)).c_str());
+    curl.easy_setopt(e, CURLOPT_POSTFIELDS, req->_body.data());
+    curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req->_body.size()));
+    impl.headers = curl.slist_append(impl.headers, ("Content-Type: " + std::string(contentType)).c_str());
     // No "Expect: 100-continue" round trip for small forms.
-    impl.headers = curl_slist_append(impl.headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, impl.headers);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, req.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, req.get());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, req.get());
-    if (curl_multi_add_handle(client.multi, e) != CURLM_OK) {
+    impl.headers = curl.slist_append(impl.headers, "Expect:");
+    curl.easy_setopt(e, CURLOPT_HTTPHEADER, impl.headers);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, req.get());
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, req.get());
+    curl.easy_setopt(e, CURLOPT_PRIVATE, req.get());
+    if (curl.multi_add_handle(client.multi, e) != CURLM_OK) {
         Release(impl);
         HttpAccess::Fail(*req, "the HTTP client could not queue a request");
         return req;
@@ -184,12 +210,12 @@ void Poll() {
     Client& client = TheClient();
     if (client.inFlight.empty()) return;
     int running = 0;
-    curl_multi_perform(client.multi, &running);
+    Lib().multi_perform(client.multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(client.multi, &left)) {
+    while (CURLMsg* msg = Lib().multi_info_read(client.multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         HttpRequest* req = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &req);
+        Lib().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &req);
         CURLcode code = msg->data.result;
         if (!req) continue;
         // Keep the request alive while it completes: the list may hold its last reference.
@@ -210,9 +236,10 @@ void Shutdown() {
     Client& client = TheClient();
     auto list = std::move(client.inFlight);
     for (auto& req : list) req->Abort();
-    curl_multi_cleanup(client.multi);
+    if (!client.multi) return;
+    client.curl->multi_cleanup(client.multi);
     client.multi = nullptr;
-    curl_global_cleanup();
+    client.curl->global_cleanup();
 }
 
 }  // namespace Http

@@ -104,6 +104,25 @@ int gFrameParity = 0;
 std::vector<SDL_Rect> gStretchedAreas;
 std::unordered_map<CopyKey, int64_t, CopyKeyHash> gDroppedIn;  // the frame each recent copy was dropped
 
+// A piece turning every frame (rolling) would need a turned copy every frame,
+// each a filtered turn of its whole picture. While its picture keeps taking
+// new angles it is drawn turned straight from the picture, unfiltered and
+// uncached, and its area is redrawn the next frame; a few frames after it
+// stops, its exact copy is made, so every picture at rest is the same as before.
+constexpr int64_t TURNING_FRAMES = 2;   // a new angle this recently: still turning
+constexpr int MAX_UNCACHED_FRAMES = 8;  // an angle held this long gets its copy anyway
+CopyKey Unturned(CopyKey k) {
+    k.angleStep = 0;
+    return k;
+}
+struct Roll {
+    int64_t lastFrame = -2;
+    int frames = 0;  // consecutive frames drawn at this angle
+    bool uncached = false;
+};
+std::unordered_map<CopyKey, Roll, CopyKeyHash> gRolls;          // by turn
+std::unordered_map<CopyKey, int64_t, CopyKeyHash> gNewAngleIn;  // by picture: its last new angle
+
 bool KeptForRecurring(const Copy& c) {
     return c.recurring && c.usedIn >= gFrame - RECUR_FRAMES && gCopyBytes <= CACHE_CEILING_BYTES;
 }
@@ -156,6 +175,29 @@ const Copy* StandIn(const CopyKey& key) {
     gStretched[gFrameParity].insert(key);
     MarkUsed(*it->second);
     return &*it->second;
+}
+
+// True when the turn `key` (with no copy) is to be drawn uncached this frame.
+bool Rolling(const CopyKey& key) {
+    if (key.angleStep == 0) return false;
+    Roll& roll = gRolls[key];
+    if (roll.lastFrame == gFrame) return roll.uncached;  // once a frame, for every damaged rectangle
+    bool held = roll.lastFrame == gFrame - 1;
+    roll.frames = held ? roll.frames + 1 : 1;
+    roll.lastFrame = gFrame;
+    auto [last, first] = gNewAngleIn.try_emplace(Unturned(key), gFrame);
+    roll.uncached = !first && last->second >= gFrame - TURNING_FRAMES && roll.frames <= MAX_UNCACHED_FRAMES;
+    if (!held) last->second = gFrame;
+    return roll.uncached;
+}
+
+void DrawRolling(SDL_Renderer* renderer, const DrawCmd& cmd) {
+    SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    SDL_GetTextureScaleMode(cmd.texture, &mode);
+    SDL_SetTextureScaleMode(cmd.texture, SDL_ScaleModeNearest);
+    DrawLists::ExecuteBare(renderer, cmd);
+    SDL_SetTextureScaleMode(cmd.texture, mode);
+    gStretchedAreas.push_back(cmd.Bounds());
 }
 
 const Copy* TransformedCopy(SDL_Renderer* renderer, const DrawCmd& cmd, const CopyKey& key) {
@@ -402,6 +444,10 @@ void Execute(SDL_Renderer* renderer, const DrawCmd& cmd, bool software, int targ
                 gStretchedAreas.push_back(cmd.Bounds());
                 return;
             }
+            if (Rolling(key)) {
+                DrawRolling(renderer, cmd);
+                return;
+            }
             copy = TransformedCopy(renderer, cmd, key);
         }
         if (!copy) {
@@ -447,8 +493,11 @@ void NextFrame(std::vector<SDL_Rect>& stretched) {
     gUsedBytes = 0;
     ++gFrame;
     Evict();
-    if (gFrame % RECUR_FRAMES == 0)
+    if (gFrame % RECUR_FRAMES == 0) {
         std::erase_if(gDroppedIn, [](const auto& d) { return d.second < gFrame - RECUR_FRAMES; });
+        std::erase_if(gRolls, [](const auto& r) { return r.second.lastFrame < gFrame - RECUR_FRAMES; });
+        std::erase_if(gNewAngleIn, [](const auto& n) { return n.second < gFrame - RECUR_FRAMES; });
+    }
 }
 
 void ClearCache() {
@@ -458,6 +507,8 @@ void ClearCache() {
     gByPicture.clear();
     gDroppedIn.clear();
     gStretched[0].clear(), gStretched[1].clear();
+    gRolls.clear();
+    gNewAngleIn.clear();
     gStretchedAreas.clear();
     gCopyBytes = gUsedBytes = gUsedLastFrame = 0;
 }

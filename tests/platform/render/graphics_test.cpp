@@ -203,9 +203,10 @@ TEST_F(HeadlessDrawTest, APictureChangingSizeEveryFrameIsStretchedThenDrawnExact
     EXPECT_EQ(BytesOffAFullRedraw(), 0u);
 }
 
-TEST_F(HeadlessDrawTest, TurnedCopiesKeepToAScreenfulOrTwiceWhatTheFrameDraws) {
-    // Six large pieces turning to new angles every frame: each frame makes six
-    // copies, and the cache must drop the old ones instead of filling up.
+TEST_F(HeadlessDrawTest, PiecesTurningEveryFrameMakeNoCopiesUntilTheyRestAndTheCacheKeepsItsBound) {
+    // Six large pieces turning to new angles every frame: after the first turn
+    // they are drawn uncached, and the cache stays
+    // within a screenful or twice what a frame draws.
     Sprite big = Sprite::FromSvg("test-big", kCircleSvg, {1.5f, 1.5f});
     std::vector<SpriteRenderer*> pieces;
     for (int i = 0; i < 6; ++i) pieces.push_back(Piece("p", big, {-1.5f + 0.6f * float(i), 0}, RED));
@@ -215,9 +216,20 @@ TEST_F(HeadlessDrawTest, TurnedCopiesKeepToAScreenfulOrTwiceWhatTheFrameDraws) {
         for (size_t i = 0; i < pieces.size(); ++i)
             pieces[i]->transform().SetLocalRotation(float(frame * 7) + float(i));
         Graphics::Render();
+        if (frame > 0) {
+            EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 0) << "frame " << frame;
+        }
         EXPECT_LE(DrawLists::cacheBytes(), bound) << "frame " << frame;
     }
-    // What is on screen stays cached: a frame at rest makes no copy.
+    // At rest: within a few frames their exact copies are made and drawn, the
+    // picture is then what a full redraw gives, and what is on screen stays cached.
+    int made = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        Graphics::Render();
+        made += Graphics::lastFrameStats().copiesMade;
+    }
+    EXPECT_EQ(made, 6);
+    EXPECT_EQ(BytesOffAFullRedraw(), 0u);
     pieces[0]->color = BLUE;
     Graphics::Render();
     EXPECT_EQ(Graphics::lastFrameStats().copiesMade, 0);
