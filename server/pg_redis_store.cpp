@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "batcher.h"
 #include "pg_pool.h"
 #include "redis_link.h"
 
@@ -115,10 +116,50 @@ redis.call('DEL', KEYS[1])
 return 1
 )";
 
+// A batch of records, their bests, their outbox rows and their players'
+// names in one statement (so in one commit). Arrays $1..$8: player, score,
+// clear count, time, verified, month key, day key, name (empty: unchanged),
+// one element a record. Answers each record's id by its place in the arrays
+// (from 1). The bests take the batch's best per player and period (one
+// player may send twice at once), in key order, so two batches lock rows
+// alike; a player's last name in the batch is kept.
+const char* INSERT_RECORDS = R"(
+WITH t AS MATERIALIZED (
+  SELECT nextval(pg_get_serial_sequence('records', 'id')) AS id, u.*
+  FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], $4::bigint[], $5::boolean[], $6::int[], $7::int[],
+              $8::text[])
+    WITH ORDINALITY AS u(player_id, score, clear_num, created_at, verified, month, day, name, ord)
+), n AS (
+  UPDATE players SET name = v.name
+  FROM (SELECT DISTINCT ON (player_id) player_id, name FROM t WHERE name <> '' ORDER BY player_id, ord DESC) v
+  WHERE players.id = v.player_id AND players.name <> v.name
+), r AS (
+  INSERT INTO records(id, player_id, score, clear_num, created_at, verified) OVERRIDING SYSTEM VALUE
+  SELECT id, player_id, score, clear_num, created_at, verified FROM t
+), q AS (
+  INSERT INTO ranking_outbox(record_id) SELECT id FROM t
+), b AS (
+  INSERT INTO bests(period, player_id, score, record_id)
+  SELECT DISTINCT ON (p.period, t.player_id) p.period, t.player_id, t.score, t.id
+  FROM t, LATERAL (VALUES (0), (t.month), (t.day)) p(period)
+  ORDER BY p.period, t.player_id, t.score DESC, t.id
+  ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = excluded.record_id
+  WHERE excluded.score > bests.score OR (excluded.score = bests.score AND excluded.record_id < bests.record_id)
+)
+SELECT id, ord FROM t)";
+
+// A batch that PostgreSQL refused (a constraint, a deadlock): nothing of it
+// was stored, so each record may be tried again on its own.
+struct BatchRefused : StoreError {
+    using StoreError::StoreError;
+};
+
 constexpr int DAY_TTL = 3 * 24 * 3600, MONTH_TTL = 70 * 24 * 3600;
 constexpr size_t TIE_CAP = 2000;
 constexpr int LOCK_MS = 30000;
 constexpr ptrdiff_t FALLBACK_COUNTS = 4;
+// Inserts committed together: at most this many transactions at once, of at most this many records.
+constexpr size_t INSERT_LEADERS = 8, INSERT_BATCH = 256;
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
@@ -162,6 +203,17 @@ int64_t NowMs() {
         .count();
 }
 
+// A text as an element of an array literal: quoted, with its quotes and
+// backslashes escaped, so no text can end the element or the array.
+std::string ArrayElement(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
 // A database name as a key part: letters, digits and "_.-" stay, the rest
 // is %XX, so no name can make a key of another deployment or a hash tag.
 std::string KeyPart(const std::string& s) {
@@ -178,6 +230,32 @@ std::string KeyPart(const std::string& s) {
     }
     return out;
 }
+
+// Players' secret hashes as last read. A player is never deleted and their
+// hash never changes, so a kept one stays true for every process; an id not
+// found is asked again, as another process may create it any time.
+class SecretCache {
+public:
+    std::optional<SecretHash> Find(uint32_t id) {
+        std::lock_guard lock(_mutex);
+        const Entry& e = _entries[id % SIZE];
+        if (e.id != id || id == 0) return std::nullopt;
+        return e.hash;
+    }
+    void Keep(uint32_t id, const SecretHash& hash) {
+        std::lock_guard lock(_mutex);
+        _entries[id % SIZE] = {id, hash};
+    }
+
+private:
+    static constexpr size_t SIZE = 1 << 16;  // 2.3 MB
+    struct Entry {
+        uint32_t id = 0;
+        SecretHash hash{};
+    };
+    std::mutex _mutex;
+    std::vector<Entry> _entries = std::vector<Entry>(SIZE);
+};
 
 class PgRedisStore final : public RankStore {
 public:
@@ -222,12 +300,15 @@ public:
     }
 
     std::optional<SecretHash> FindPlayer(uint32_t id) override {
-        return _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
+        if (auto known = _secrets.Find(id)) return known;
+        auto found = _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
             pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("find_player", int64_t(id));
             if (r.empty()) return std::nullopt;
             return FromHex(r[0][0].as<std::string>()).value_or(SecretHash{});
         });
+        if (found) _secrets.Keep(id, *found);
+        return found;
     }
 
     uint32_t CreatePlayer(const std::string& name, const SecretHash& hash, int64_t at) override {
@@ -249,38 +330,9 @@ public:
 
     uint32_t InsertRecord(const NewRecord& rec) override {
         Seen(rec.at);
-        Periods p = PeriodsAt(rec.at);
-        auto [player, recordId] = _pg.Run([&](pqxx::connection& c) {
-            pqxx::work w(c);
-            uint32_t player = rec.playerId;
-            if (player == 0)
-                player = InsertPlayer(w, rec.name, rec.secretHash, rec.at);
-            else if (!rec.name.empty())
-                w.exec_prepared("rename_if_changed", int64_t(player), rec.name);
-            int64_t recordId = w.exec_prepared1("insert_record", int64_t(player), int64_t(rec.score),
-                                                int64_t(rec.clearNum), rec.at, rec.verified)[0]
-                                   .as<int64_t>();
-            w.exec_prepared("offer_bests", int64_t(player), int64_t(rec.score), recordId, p.month.key,
-                            p.day.key);
-            w.exec_prepared("queue", recordId);
-            w.commit();
-            return std::pair{player, recordId};
-        });
-        {
-            std::lock_guard lock(_shapesMutex);
-            for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
-        }
-        // The record is durable now, and listed in the outbox until Redis has
-        // it: if this offer fails or the process dies first, the sweep does it.
-        try {
-            Offer({{player, rec.score, recordId, rec.at}});
-            std::lock_guard lock(_workMutex);
-            _offered.push_back(recordId);
-        } catch (const StoreError& e) {
-            std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
-                         e.what());
-        }
-        return player;
+        InsertJob job{&rec, 0};
+        _inserts.Call(job);
+        return job.player;
     }
 
     void InsertReport(uint32_t id, const std::string& text, int64_t at) override {
@@ -381,6 +433,101 @@ private:
         uint32_t player, score;
         int64_t recordId, at;
     };
+    struct InsertJob {
+        const NewRecord* rec;
+        uint32_t player;  // the answer
+    };
+    using InsertSlot = Batcher<InsertJob>::Slot;
+
+    // Commits a batch of records in one transaction, then offers them to
+    // Redis in one round trip. Each is answered only after the commit.
+    void CommitInserts(std::vector<InsertSlot*>& batch) {
+        std::vector<Offered> offered;
+        try {
+            offered = WriteRecords(batch);
+        } catch (const BatchRefused&) {
+            if (batch.size() == 1) throw;
+            // One record's fault fails it alone.
+            for (InsertSlot* slot : batch) try {
+                    std::vector<InsertSlot*> one = {slot};
+                    std::vector<Offered> o = WriteRecords(one);
+                    offered.insert(offered.end(), o.begin(), o.end());
+                } catch (const StoreError&) {
+                    slot->error = std::current_exception();
+                }
+        }
+        if (offered.empty()) return;
+        {
+            std::lock_guard lock(_shapesMutex);
+            for (const Offered& r : offered) {
+                Periods p = PeriodsAt(r.at);
+                for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
+            }
+        }
+        // The records are durable now, and listed in the outbox until Redis
+        // has them: if this offer fails or the process dies first, the sweep does it.
+        try {
+            Offer(offered);
+            std::lock_guard lock(_workMutex);
+            for (const Offered& r : offered) _offered.push_back(r.recordId);
+        } catch (const StoreError& e) {
+            std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
+                         e.what());
+        }
+    }
+
+    // The batch's transaction; sets each slot's player. A refusal by
+    // PostgreSQL comes out as BatchRefused, with nothing stored.
+    std::vector<Offered> WriteRecords(std::vector<InsertSlot*>& batch) {
+        return _pg.Run([&](pqxx::connection& c) {
+            try {
+                // New players need their ids before their records: then it
+                // takes a transaction; otherwise the one statement is one.
+                std::optional<pqxx::work> tx;
+                for (InsertSlot* slot : batch) {
+                    const NewRecord& rec = *slot->item.rec;
+                    if (rec.playerId) {
+                        slot->item.player = rec.playerId;
+                        continue;
+                    }
+                    if (!tx) tx.emplace(c);
+                    slot->item.player = InsertPlayer(*tx, rec.name, rec.secretHash, rec.at);
+                }
+                std::string players, scores, clears, ats, verified, months, days, names;
+                auto add = [](std::string& list, const std::string& v) {
+                    list += (list.empty() ? "{" : ",") + v;
+                };
+                for (InsertSlot* slot : batch) {
+                    const NewRecord& rec = *slot->item.rec;
+                    Periods p = PeriodsAt(rec.at);
+                    add(players, std::to_string(slot->item.player));
+                    add(scores, std::to_string(rec.score));
+                    add(clears, std::to_string(rec.clearNum));
+                    add(ats, std::to_string(rec.at));
+                    add(verified, rec.verified ? "t" : "f");
+                    add(months, std::to_string(p.month.key));
+                    add(days, std::to_string(p.day.key));
+                    add(names, ArrayElement(rec.name));
+                }
+                for (std::string* list :
+                     {&players, &scores, &clears, &ats, &verified, &months, &days, &names})
+                    *list += "}";
+                std::optional<pqxx::nontransaction> alone;
+                pqxx::transaction_base& w = tx ? static_cast<pqxx::transaction_base&>(*tx) : alone.emplace(c);
+                std::vector<Offered> offered(batch.size());
+                for (const auto& row : w.exec_prepared("insert_records", players, scores, clears, ats,
+                                                       verified, months, days, names)) {
+                    size_t i = row[1].as<size_t>() - 1;
+                    const NewRecord& rec = *batch.at(i)->item.rec;
+                    offered[i] = {batch[i]->item.player, rec.score, row[0].as<int64_t>(), rec.at};
+                }
+                if (tx) tx->commit();
+                return offered;
+            } catch (const pqxx::sql_error& e) {
+                throw BatchRefused(std::string("postgresql: ") + e.what());
+            }
+        });
+    }
 
     SetKeys Keys(const std::string& name, int ttl, int32_t period) const {
         return {_prefix + "rank:" + name, _prefix + "ready:" + name, _prefix + "refilling:" + name, ttl,
@@ -433,22 +580,12 @@ private:
     }
 
     static void Prepare(pqxx::connection& c) {
+        c.set_variable("plan_cache_mode", "force_generic_plan");
         c.prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
         c.prepare("insert_player",
                   "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
         c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
-        c.prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
-        c.prepare("insert_record",
-                  "INSERT INTO records(player_id, score, clear_num, created_at, verified) "
-                  "VALUES($1, $2, $3, $4, $5) RETURNING id");
-        c.prepare("offer_bests",
-                  "INSERT INTO bests(period, player_id, score, record_id) "
-                  "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
-                  "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
-                  "excluded.record_id "
-                  "WHERE excluded.score > bests.score OR "
-                  "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
-        c.prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
+        c.prepare("insert_records", INSERT_RECORDS);
         c.prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
         c.prepare(
             "count_records",
@@ -474,9 +611,10 @@ private:
                   "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
     }
 
-    static uint32_t InsertPlayer(pqxx::work& w, const std::string& name, const SecretHash& hash, int64_t at) {
+    static uint32_t InsertPlayer(pqxx::transaction_base& w, const std::string& name, const SecretHash& hash,
+                                 int64_t at) {
         int64_t id = w.exec_prepared1("insert_player", name, Hex(hash), at)[0].as<int64_t>();
-        if (id <= 0 || id > int64_t(UINT32_MAX)) throw StoreError("player ids exhausted");
+        if (id <= 0 || id > int64_t(UINT32_MAX)) throw BatchRefused("player ids exhausted");
         return uint32_t(id);
     }
 
@@ -789,6 +927,7 @@ private:
 
     PgPool _pg;
     RedisLink _redis;
+    SecretCache _secrets;
     std::string _prefix;
     std::atomic<int64_t> _now{0};
 
@@ -805,6 +944,8 @@ private:
     std::map<int32_t, SetKeys> _wanted;  // sets requests found unmarked, by period
     std::atomic<bool> _stopping{false};
     std::thread _worker;
+    Batcher<InsertJob> _inserts{INSERT_LEADERS, INSERT_BATCH,
+                                [this](std::vector<InsertSlot*>& batch) { CommitInserts(batch); }};
 };
 
 }  // namespace
