@@ -160,6 +160,8 @@ constexpr int LOCK_MS = 30000;
 constexpr ptrdiff_t FALLBACK_COUNTS = 4;
 // Inserts committed together: at most this many transactions at once, of at most this many records.
 constexpr size_t INSERT_LEADERS = 8, INSERT_BATCH = 256;
+// Today's ranks read together: at most this many batches at once, of at most this many.
+constexpr size_t RANK_LEADERS = 8, RANK_BATCH = 256;
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
@@ -345,16 +347,14 @@ public:
 
     RankToday TodayRank(uint32_t id, int64_t now) override {
         Seen(now);
-        Periods p = PeriodsAt(now);
-        Standing s = Stand(Day(p.day.key), id, 0);
-        RankToday r;
-        r.total = uint32_t(s.size);
-        r.myRank = s.rank;
-        r.todayMyDataCnt = _pg.Run([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            return w.exec_prepared1("count_records", int64_t(id), p.day.start, p.day.end)[0].as<uint32_t>();
-        });
-        return r;
+        RankJob job{id, now, {}};
+        _ranks.Call(job);
+        if (job.counted) {
+            Standing s = StandInPostgres(PeriodsAt(now).day.key, id, 0);
+            job.answer.total = uint32_t(s.size);
+            job.answer.myRank = s.rank;
+        }
+        return job.answer;
     }
 
     RankDisplayInfo RankList(uint32_t id, Wire::PeriodCode period, int64_t now) override {
@@ -438,6 +438,60 @@ private:
         uint32_t player;  // the answer
     };
     using InsertSlot = Batcher<InsertJob>::Slot;
+    struct RankJob {
+        uint32_t player;
+        int64_t now;
+        RankToday answer;
+        bool counted = false;  // Redis is being refilled: the rank is still to count
+    };
+    using RankSlot = Batcher<RankJob>::Slot;
+
+    // Today's ranks of a batch of players: their standings in one Redis
+    // round trip and their records today in one query per day (a batch
+    // seldom spans midnight).
+    void AnswerRanks(std::vector<RankSlot*>& batch) {
+        std::vector<std::vector<std::string>> calls;
+        std::vector<Periods> periods;
+        for (RankSlot* slot : batch) {
+            periods.push_back(PeriodsAt(slot->item.now));
+            SetKeys keys = Day(periods.back().day.key);
+            calls.push_back({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(slot->item.player),
+                             "0", std::to_string(TIE_CAP)});
+        }
+        std::vector<RedisReply> replies = _redis.Pipeline(calls);
+        std::map<int32_t, std::vector<size_t>> byDay;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            RankJob& job = batch[i]->item;
+            try {
+                SetKeys keys = Day(periods[i].day.key);
+                // A count in PostgreSQL takes long: the request makes its own,
+                // so it holds up no one else's.
+                job.counted = !IsReady(replies[i], keys);
+                if (!job.counted) {
+                    Standing s = StandingOf(replies[i], keys, job.player, 0);
+                    job.answer.total = uint32_t(s.size);
+                    job.answer.myRank = s.rank;
+                }
+                byDay[periods[i].day.key].push_back(i);
+            } catch (const StoreError&) {
+                batch[i]->error = std::current_exception();
+            }
+        }
+        for (const auto& [day, members] : byDay) {
+            const PeriodBounds& bounds = periods[members.front()].day;
+            std::string ids;
+            for (size_t i : members) ids += (ids.empty() ? "{" : ",") + std::to_string(batch[i]->item.player);
+            ids += "}";
+            std::unordered_map<uint32_t, uint32_t> counts = _pg.Run([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                std::unordered_map<uint32_t, uint32_t> out;
+                for (const auto& row : w.exec_prepared("count_records_of", ids, bounds.start, bounds.end))
+                    out[row[0].as<uint32_t>()] = row[1].as<uint32_t>();
+                return out;
+            });
+            for (size_t i : members) batch[i]->item.answer.todayMyDataCnt = counts[batch[i]->item.player];
+        }
+    }
 
     // Commits a batch of records in one transaction, then offers them to
     // Redis in one round trip. Each is answered only after the commit.
@@ -587,9 +641,10 @@ private:
         c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
         c.prepare("insert_records", INSERT_RECORDS);
         c.prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
-        c.prepare(
-            "count_records",
-            "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
+        c.prepare("count_records_of",
+                  "SELECT player_id, count(*) FROM records WHERE player_id = ANY($1::bigint[]) AND "
+                  "created_at >= $2 "
+                  "AND created_at < $3 GROUP BY player_id");
         c.prepare("list_rows",
                   "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
                   "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
@@ -661,13 +716,20 @@ private:
     // From Redis while it holds the whole ranking, else from `bests`. The
     // top comes unordered among equal scores, with the ties of the n-th.
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
-        RedisReply r = _redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
-                                       std::to_string(n), std::to_string(TIE_CAP)});
+        return StandingOf(_redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
+                                          std::to_string(n), std::to_string(TIE_CAP)}),
+                          keys, player, n);
+    }
+    // False when STANDING found the set incomplete: then the worker refills it.
+    bool IsReady(const RedisReply& r, const SetKeys& keys) {
         if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
-        if (ToInt(r.items[0]) == 0) {
-            NotReady(keys);
-            return StandInPostgres(keys.period, player, n);
-        }
+        if (ToInt(r.items[0]) != 0) return true;
+        NotReady(keys);
+        return false;
+    }
+    // The standing from STANDING's reply `r`.
+    Standing StandingOf(const RedisReply& r, const SetKeys& keys, uint32_t player, size_t n) {
+        if (!IsReady(r, keys)) return StandInPostgres(keys.period, player, n);
         if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
         Standing s;
         int64_t higher = ToInt(r.items[1]);
@@ -946,6 +1008,8 @@ private:
     std::thread _worker;
     Batcher<InsertJob> _inserts{INSERT_LEADERS, INSERT_BATCH,
                                 [this](std::vector<InsertSlot*>& batch) { CommitInserts(batch); }};
+    Batcher<RankJob> _ranks{RANK_LEADERS, RANK_BATCH,
+                            [this](std::vector<RankSlot*>& batch) { AnswerRanks(batch); }};
 };
 
 }  // namespace
