@@ -28,8 +28,10 @@ public:
     // An exception escaping it fails the whole batch.
     using Run = std::function<void(std::vector<Slot*>&)>;
 
-    Batcher(size_t leaders, size_t maxBatch, Run run)
-        : _leadersMax(leaders), _maxBatch(maxBatch), _run(std::move(run)) {}
+    // `settle`, when given, runs after `run` once the lead has passed on: the
+    // part of the work that the next batch need not wait for. It must not throw.
+    Batcher(size_t leaders, size_t maxBatch, Run run, Run settle = {})
+        : _leadersMax(leaders), _maxBatch(maxBatch), _run(std::move(run)), _settle(std::move(settle)) {}
 
     // Runs `item` in some batch; its answer comes back in place, or its error is thrown.
     void Call(Item& item) {
@@ -56,7 +58,6 @@ public:
         } catch (...) {
             for (Slot* s : batch) s->error = std::current_exception();
         }
-        for (Slot* s : batch) s->done = true;
         lock.lock();
         // The lead passes to the first in line, so batches keep forming.
         Slot* next = nullptr;
@@ -68,6 +69,8 @@ public:
         }
         lock.unlock();
         if (next) next->woken.release();
+        if (_settle) _settle(batch);
+        for (Slot* s : batch) s->done = true;
         for (Slot* s : batch)
             if (s != &slot) s->woken.release();  // `s` may be gone right after this
         Finish(slot, item);
@@ -80,7 +83,7 @@ private:
     }
 
     const size_t _leadersMax, _maxBatch;
-    const Run _run;
+    const Run _run, _settle;
     std::mutex _mutex;
     std::deque<Slot*> _queue;
     size_t _leaders = 0;

@@ -59,15 +59,17 @@ FROM records r, LATERAL (VALUES (0),
   (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
 ORDER BY p.period, r.player_id, r.score DESC, r.id)";
 
-// Offers one score to sorted sets. KEYS: the sets; ARGV: one expiry per set
-// (0 = none), then member and score. ZADD GT keeps the best, so offers in any
-// order, twice, or during a refill agree (who reached a tied score first is
-// in `bests`).
+// Offers scores to sorted sets. KEYS: the sets; ARGV, for each set: its
+// expiry (0 = none), a count n, then n score and member pairs. ZADD GT keeps
+// the best, so offers in any order, twice, or during a refill agree (who
+// reached a tied score first is in `bests`).
 const char* OFFER = R"(
-for p = 1, #KEYS do
-  redis.call('ZADD', KEYS[p], 'GT', ARGV[#KEYS + 2], ARGV[#KEYS + 1])
-  local ttl = tonumber(ARGV[p])
-  if ttl > 0 then redis.call('EXPIRE', KEYS[p], ttl) end
+local a = 1
+for k = 1, #KEYS do
+  local ttl, n = tonumber(ARGV[a]), tonumber(ARGV[a + 1])
+  if n > 0 then redis.call('ZADD', KEYS[k], 'GT', unpack(ARGV, a + 2, a + 1 + 2 * n)) end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[k], ttl) end
+  a = a + 2 + 2 * n
 end
 return 1
 )";
@@ -332,7 +334,7 @@ public:
 
     uint32_t InsertRecord(const NewRecord& rec) override {
         Seen(rec.at);
-        InsertJob job{&rec, 0};
+        InsertJob job{&rec};
         _inserts.Call(job);
         return job.player;
     }
@@ -435,7 +437,8 @@ private:
     };
     struct InsertJob {
         const NewRecord* rec;
-        uint32_t player;  // the answer
+        uint32_t player = 0;  // the answer
+        Offered stored{};     // once committed
     };
     using InsertSlot = Batcher<InsertJob>::Slot;
     struct RankJob {
@@ -493,23 +496,27 @@ private:
         }
     }
 
-    // Commits a batch of records in one transaction, then offers them to
-    // Redis in one round trip. Each is answered only after the commit.
+    // Commits a batch of records in one transaction; OfferInserts then
+    // offers them to Redis in one round trip. Each is answered only after both.
     void CommitInserts(std::vector<InsertSlot*>& batch) {
-        std::vector<Offered> offered;
         try {
-            offered = WriteRecords(batch);
+            WriteRecords(batch);
         } catch (const BatchRefused&) {
             if (batch.size() == 1) throw;
             // One record's fault fails it alone.
             for (InsertSlot* slot : batch) try {
                     std::vector<InsertSlot*> one = {slot};
-                    std::vector<Offered> o = WriteRecords(one);
-                    offered.insert(offered.end(), o.begin(), o.end());
+                    WriteRecords(one);
                 } catch (const StoreError&) {
                     slot->error = std::current_exception();
                 }
         }
+    }
+
+    void OfferInserts(std::vector<InsertSlot*>& batch) {
+        std::vector<Offered> offered;
+        for (InsertSlot* slot : batch)
+            if (!slot->error && slot->item.stored.recordId) offered.push_back(slot->item.stored);
         if (offered.empty()) return;
         {
             std::lock_guard lock(_shapesMutex);
@@ -524,16 +531,16 @@ private:
             Offer(offered);
             std::lock_guard lock(_workMutex);
             for (const Offered& r : offered) _offered.push_back(r.recordId);
-        } catch (const StoreError& e) {
+        } catch (const std::exception& e) {
             std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
                          e.what());
         }
     }
 
-    // The batch's transaction; sets each slot's player. A refusal by
-    // PostgreSQL comes out as BatchRefused, with nothing stored.
-    std::vector<Offered> WriteRecords(std::vector<InsertSlot*>& batch) {
-        return _pg.Run([&](pqxx::connection& c) {
+    // The batch's transaction; sets each slot's player and record. A
+    // refusal by PostgreSQL comes out as BatchRefused, with nothing stored.
+    void WriteRecords(std::vector<InsertSlot*>& batch) {
+        _pg.Run([&](pqxx::connection& c) {
             try {
                 // New players need their ids before their records: then it
                 // takes a transaction; otherwise the one statement is one.
@@ -568,15 +575,13 @@ private:
                     *list += "}";
                 std::optional<pqxx::nontransaction> alone;
                 pqxx::transaction_base& w = tx ? static_cast<pqxx::transaction_base&>(*tx) : alone.emplace(c);
-                std::vector<Offered> offered(batch.size());
-                for (const auto& row : w.exec_prepared("insert_records", players, scores, clears, ats,
-                                                       verified, months, days, names)) {
-                    size_t i = row[1].as<size_t>() - 1;
-                    const NewRecord& rec = *batch.at(i)->item.rec;
-                    offered[i] = {batch[i]->item.player, rec.score, row[0].as<int64_t>(), rec.at};
-                }
+                pqxx::result ids = w.exec_prepared("insert_records", players, scores, clears, ats, verified,
+                                                   months, days, names);
                 if (tx) tx->commit();
-                return offered;
+                for (const auto& row : ids) {
+                    InsertJob& job = batch.at(row[1].as<size_t>() - 1)->item;
+                    job.stored = {job.player, job.rec->score, row[0].as<int64_t>(), job.rec->at};
+                }
             } catch (const pqxx::sql_error& e) {
                 throw BatchRefused(std::string("postgresql: ") + e.what());
             }
@@ -681,23 +686,30 @@ private:
         }
     }
 
-    // Offers records to their periods' sets, one script call each, in one
-    // round trip.
+    // Offers records to their periods' sets, a script call per
+    // OFFERS_PER_CALL records, in one round trip.
     void Offer(const std::vector<Offered>& records) {
         std::vector<std::vector<std::string>> calls;
-        for (const Offered& r : records) {
-            Periods p = PeriodsAt(r.at);
-            calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
-            calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
+        for (size_t first = 0; first < records.size(); first += OFFERS_PER_CALL) {
+            std::map<std::string, std::pair<int, std::vector<std::string>>> sets;  // key: expiry, pairs
+            for (size_t i = first; i < std::min(records.size(), first + OFFERS_PER_CALL); ++i) {
+                const Offered& r = records[i];
+                Periods p = PeriodsAt(r.at);
+                for (const SetKeys& keys : {AllTime(), Day(p.day.key), Month(p.month.key)}) {
+                    auto& [ttl, pairs] = sets[keys.set];
+                    ttl = keys.ttl;
+                    pairs.insert(pairs.end(), {std::to_string(r.score), std::to_string(r.player)});
+                }
+            }
+            std::vector<std::string> call = {"EVAL", OFFER, std::to_string(sets.size())};
+            for (const auto& [key, set] : sets) call.push_back(key);
+            for (const auto& [key, set] : sets) {
+                call.insert(call.end(), {std::to_string(set.first), std::to_string(set.second.size() / 2)});
+                call.insert(call.end(), set.second.begin(), set.second.end());
+            }
+            calls.push_back(std::move(call));
         }
         _redis.Pipeline(calls);
-    }
-
-    std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(sets.size())};
-        for (const auto& k : sets) args.push_back(k.set);
-        for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
-        return args;
     }
 
     // A set without its marker: the worker refills it.
@@ -1007,7 +1019,8 @@ private:
     std::atomic<bool> _stopping{false};
     std::thread _worker;
     Batcher<InsertJob> _inserts{INSERT_LEADERS, INSERT_BATCH,
-                                [this](std::vector<InsertSlot*>& batch) { CommitInserts(batch); }};
+                                [this](std::vector<InsertSlot*>& batch) { CommitInserts(batch); },
+                                [this](std::vector<InsertSlot*>& batch) { OfferInserts(batch); }};
     Batcher<RankJob> _ranks{RANK_LEADERS, RANK_BATCH,
                             [this](std::vector<RankSlot*>& batch) { AnswerRanks(batch); }};
 };
