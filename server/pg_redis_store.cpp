@@ -920,25 +920,34 @@ private:
             _state.running = true;
             _state.offered = 0;
         }
-        uint64_t offered = 0;
-        size_t finished = 0;
-        try {
-            for (const SetKeys& keys : sets) {
+        // The sets fill side by side, each from its own connections: Redis
+        // takes the members faster than one PostgreSQL cursor reads them.
+        std::atomic<uint64_t> offered{0};
+        std::atomic<size_t> finished{0};
+        std::vector<std::future<void>> runs;
+        for (const SetKeys& keys : sets)
+            runs.push_back(std::async(std::launch::async, [&, keys] {
                 RedisReply lock =
                     _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
-                if (lock.kind == RedisReply::Kind::Nil) continue;  // another process is at it
-                offered += RefillSet(keys, token, offered);
+                if (lock.kind == RedisReply::Kind::Nil) return;  // another process is at it
+                RefillSet(keys, token, offered);
                 if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
                                           std::to_string(keys.ttl)})) == 1) {
                     ++finished;
                     std::lock_guard lock(_workMutex);
                     _wanted.erase(keys.period);
                 }
+            }));
+        std::exception_ptr error;
+        for (auto& run : runs) try {
+                run.get();
+            } catch (...) {
+                if (!error) error = std::current_exception();
             }
-        } catch (...) {
+        if (error) {
             std::lock_guard l(_stateMutex);
             _state.running = false;
-            throw;
+            std::rethrow_exception(error);
         }
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -950,7 +959,7 @@ private:
         }
         if (finished > 0)
             std::fprintf(stderr, "{\"refilled\":%llu,\"sets\":%zu,\"ms\":%lld}\n",
-                         (unsigned long long)offered, finished, (long long)ms);
+                         (unsigned long long)offered.load(), finished.load(), (long long)ms);
         return finished == sets.size();
     }
 
@@ -958,12 +967,11 @@ private:
     // sorted set takes its members several times faster in order), in
     // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
     // the next page read while Redis takes the last.
-    uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
-        return _pg.Run([&](pqxx::connection& c) {
+    void RefillSet(const SetKeys& keys, const std::string& token, std::atomic<uint64_t>& offered) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
             w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
                    w.quote(keys.period) + " ORDER BY score DESC");
-            uint64_t offered = 0;
             std::future<std::vector<RedisReply>> sending;
             auto settle = [&] {
                 if (sending.valid() && ToInt(sending.get().back()) == 0)
@@ -984,10 +992,10 @@ private:
                     calls.push_back({"EVAL", KEEP_LOCK, "1", keys.lock, token, std::to_string(LOCK_MS)});
                     sending = std::async(std::launch::async,
                                          [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
-                    offered += page.size();
+                    uint64_t sofar = offered += page.size();
                     {
                         std::lock_guard l(_stateMutex);
-                        _state.offered = before + offered;
+                        _state.offered = sofar;
                     }
                     if (_stopping) throw StoreError("stopping");
                 }
@@ -995,7 +1003,6 @@ private:
                 if (sending.valid()) sending.wait();
                 throw;
             }
-            return offered;
         });
     }
 
