@@ -164,6 +164,7 @@ constexpr ptrdiff_t FALLBACK_COUNTS = 4;
 constexpr size_t INSERT_LEADERS = 8, INSERT_BATCH = 256;
 // Today's ranks read together: at most this many batches at once, of at most this many.
 constexpr size_t RANK_LEADERS = 8, RANK_BATCH = 256;
+constexpr size_t PARALLEL_REFILL_ROWS = 200000;  // in `bests`, all periods
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
@@ -717,6 +718,7 @@ private:
         {
             std::lock_guard lock(_workMutex);
             if (!_wanted.try_emplace(keys.period, keys).second) return;
+            _poked = true;
         }
         {
             std::lock_guard lock(_stateMutex);
@@ -819,7 +821,10 @@ private:
             std::vector<int64_t> offered;
             {
                 std::unique_lock lock(_workMutex);
-                _work.wait_for(lock, std::chrono::milliseconds(first ? 0 : 200));
+                // (A poke while the last round ran is not lost.)
+                _work.wait_for(lock, std::chrono::milliseconds(first ? 0 : 200),
+                               [&] { return _poked || _stopping; });
+                _poked = false;
                 if (_stopping && _offered.empty()) return;
                 offered.swap(_offered);
             }
@@ -920,13 +925,20 @@ private:
             _state.running = true;
             _state.offered = 0;
         }
-        // The sets fill side by side, each from its own connections: Redis
-        // takes the members faster than one PostgreSQL cursor reads them.
+        // Large sets fill side by side, each from its own connections:
+        // Redis takes the members faster than one PostgreSQL cursor reads
+        // them. Small ones fill one after the other on this thread, sooner
+        // than new connections would open.
+        double rows = _pg.Run([](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            return w.exec("SELECT reltuples FROM pg_class WHERE oid = 'bests'::regclass")[0][0].as<double>();
+        });
+        auto policy = rows > double(PARALLEL_REFILL_ROWS) ? std::launch::async : std::launch::deferred;
         std::atomic<uint64_t> offered{0};
         std::atomic<size_t> finished{0};
         std::vector<std::future<void>> runs;
         for (const SetKeys& keys : sets)
-            runs.push_back(std::async(std::launch::async, [&, keys] {
+            runs.push_back(std::async(policy, [&, keys] {
                 RedisReply lock =
                     _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
                 if (lock.kind == RedisReply::Kind::Nil) return;  // another process is at it
@@ -1023,6 +1035,7 @@ private:
     std::condition_variable _work;
     std::vector<int64_t> _offered;       // in Redis, still in the outbox
     std::map<int32_t, SetKeys> _wanted;  // sets requests found unmarked, by period
+    bool _poked = false;                 // a set was wanted since the worker last looked
     std::atomic<bool> _stopping{false};
     std::thread _worker;
     Batcher<InsertJob> _inserts{INSERT_LEADERS, INSERT_BATCH,
