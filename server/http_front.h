@@ -68,7 +68,8 @@ struct HttpFrontConfig {
 class HttpFront {
 public:
     struct Hooks {
-        // Runs on a worker thread; an exception answers 500.
+        // Runs on a worker thread (or, see `quick`, on the event thread); an
+        // exception answers 500.
         std::function<ServerReply(const ServerRequest&)> handle;
         // True for a request whose answer never waits (in memory, no disk or
         // network): `handle` then runs on the event thread itself, which
