@@ -928,34 +928,39 @@ private:
         // Large sets fill side by side, each from its own connections:
         // Redis takes the members faster than one PostgreSQL cursor reads
         // them. Small ones fill one after the other on this thread, sooner
-        // than new connections would open.
+        // than new connections would open. Days go first: every round's end
+        // asks for today's rank.
         double rows = _pg.Run([](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             return w.exec("SELECT reltuples FROM pg_class WHERE oid = 'bests'::regclass")[0][0].as<double>();
         });
         auto policy = rows > double(PARALLEL_REFILL_ROWS) ? std::launch::async : std::launch::deferred;
+        std::vector<SetKeys> days, others;
+        for (const SetKeys& keys : sets) (keys.ttl == DAY_TTL ? days : others).push_back(keys);
         std::atomic<uint64_t> offered{0};
         std::atomic<size_t> finished{0};
-        std::vector<std::future<void>> runs;
-        for (const SetKeys& keys : sets)
-            runs.push_back(std::async(policy, [&, keys] {
-                RedisReply lock =
-                    _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
-                if (lock.kind == RedisReply::Kind::Nil) return;  // another process is at it
-                RefillSet(keys, token, offered);
-                if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
-                                          std::to_string(keys.ttl)})) == 1) {
-                    ++finished;
-                    std::lock_guard lock(_workMutex);
-                    _wanted.erase(keys.period);
-                }
-            }));
-        std::exception_ptr error;
-        for (auto& run : runs) try {
-                run.get();
-            } catch (...) {
-                if (!error) error = std::current_exception();
+        auto fill = [&](const SetKeys& keys) {
+            RedisReply lock = _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
+            if (lock.kind == RedisReply::Kind::Nil) return;  // another process is at it
+            RefillSet(keys, token, offered);
+            if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
+                                      std::to_string(keys.ttl)})) == 1) {
+                ++finished;
+                std::lock_guard lock(_workMutex);
+                _wanted.erase(keys.period);
             }
+        };
+        std::exception_ptr error;
+        for (const std::vector<SetKeys>* group : {&days, &others}) {
+            std::vector<std::future<void>> runs;
+            for (const SetKeys& keys : *group) runs.push_back(std::async(policy, fill, keys));
+            for (auto& run : runs) try {
+                    run.get();
+                } catch (...) {
+                    if (!error) error = std::current_exception();
+                }
+            if (error) break;
+        }
         if (error) {
             std::lock_guard l(_stateMutex);
             _state.running = false;
