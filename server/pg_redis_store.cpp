@@ -640,6 +640,8 @@ private:
     }
 
     static void Prepare(pqxx::connection& c) {
+        // No plan here depends on its values; planning the batch statement
+        // anew each time cost more than running it.
         c.set_variable("plan_cache_mode", "force_generic_plan");
         c.prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
         c.prepare("insert_player",
