@@ -321,25 +321,35 @@ struct HttpFront::Impl {
     }
 
     MHD_Result Dispatch(MHD_Connection* c, Exchange& ex) {
+        bool quick = hooks.quick && hooks.quick(ex.request);
         {
             std::lock_guard lock(stateMutex);
             if (closed) return MHD_NO;  // the drain is over: nothing is taken in any more
-            ++inFlight;
+            if (!quick) ++inFlight;
+        }
+        if (quick) {
+            ex.reply = Answer(ex.request);
+            return Queue(c, ex);
         }
         ex.dispatched = true;
         SetReceiving(c, false);
         MHD_suspend_connection(c);
         workers.Post([this, c, &ex] {
-            try {
-                ex.reply = hooks.handle(ex.request);
-            } catch (const std::exception& e) {
-                ex.reply = Refusal(500, "internal error");
-                ex.reply.error = std::string("internal: ") + e.what();
-            }
+            ex.reply = Answer(ex.request);
             ex.answered = true;
             MHD_resume_connection(c);  // `ex` belongs to the event loop again from here
         });
         return MHD_YES;
+    }
+
+    ServerReply Answer(const ServerRequest& req) {
+        try {
+            return hooks.handle(req);
+        } catch (const std::exception& e) {
+            ServerReply reply = Refusal(500, "internal error");
+            reply.error = std::string("internal: ") + e.what();
+            return reply;
+        }
     }
 
     MHD_Result Queue(MHD_Connection* c, Exchange& ex) {

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP side of orchard-rankd, on libmicrohttpd: a few epoll threads own
 // the sockets, a worker pool runs the handler (store calls block), and the
-// connection is parked meanwhile, so slow or idle clients cost a socket and a
+// connection is parked meanwhile (answers that cannot block are made on the
+// epoll thread), so slow or idle clients cost a socket and a
 // little memory, never a thread. Framing and size limits, per-address
 // connection caps, deadlines for slow senders, HTTPS and the client address
 // behind trusted proxies are settled here; the handler sees whole requests.
@@ -67,8 +68,13 @@ struct HttpFrontConfig {
 class HttpFront {
 public:
     struct Hooks {
-        // Runs on a worker thread; an exception answers 500.
+        // Runs on a worker thread (or, see `quick`, on the event thread); an
+        // exception answers 500.
         std::function<ServerReply(const ServerRequest&)> handle;
+        // True for a request whose answer never waits (in memory, no disk or
+        // network): `handle` then runs on the event thread itself, which
+        // spares two thread switches per request.
+        std::function<bool(const ServerRequest&)> quick;
         // Every answer, the handler's and the front's own refusals; ms from
         // the whole header block to the answer.
         std::function<void(const ServerRequest&, const ServerReply&, double ms)> answered;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "batcher.h"
 #include "pg_pool.h"
 #include "redis_link.h"
 
@@ -58,15 +59,17 @@ FROM records r, LATERAL (VALUES (0),
   (to_char(to_timestamp(r.created_at / 1000.0) AT TIME ZONE $1, 'YYYYMMDD')::int)) p(period)
 ORDER BY p.period, r.player_id, r.score DESC, r.id)";
 
-// Offers one score to sorted sets. KEYS: the sets; ARGV: one expiry per set
-// (0 = none), then member and score. ZADD GT keeps the best, so offers in any
-// order, twice, or during a refill agree (who reached a tied score first is
-// in `bests`).
+// Offers scores to sorted sets. KEYS: the sets; ARGV, for each set: its
+// expiry (0 = none), a count n, then n score and member pairs. ZADD GT keeps
+// the best, so offers in any order, twice, or during a refill agree (who
+// reached a tied score first is in `bests`).
 const char* OFFER = R"(
-for p = 1, #KEYS do
-  redis.call('ZADD', KEYS[p], 'GT', ARGV[#KEYS + 2], ARGV[#KEYS + 1])
-  local ttl = tonumber(ARGV[p])
-  if ttl > 0 then redis.call('EXPIRE', KEYS[p], ttl) end
+local a = 1
+for k = 1, #KEYS do
+  local ttl, n = tonumber(ARGV[a]), tonumber(ARGV[a + 1])
+  if n > 0 then redis.call('ZADD', KEYS[k], 'GT', unpack(ARGV, a + 2, a + 1 + 2 * n)) end
+  if ttl > 0 then redis.call('EXPIRE', KEYS[k], ttl) end
+  a = a + 2 + 2 * n
 end
 return 1
 )";
@@ -115,10 +118,53 @@ redis.call('DEL', KEYS[1])
 return 1
 )";
 
+// A batch of records, their bests, their outbox rows and their players'
+// names in one statement (so in one commit). Arrays $1..$8: player, score,
+// clear count, time, verified, month key, day key, name (empty: unchanged),
+// one element a record. Answers each record's id by its place in the arrays
+// (from 1). The bests take the batch's best per player and period (one
+// player may send twice at once), in key order, so two batches lock rows
+// alike; a player's last name in the batch is kept.
+const char* INSERT_RECORDS = R"(
+WITH t AS MATERIALIZED (
+  SELECT nextval(pg_get_serial_sequence('records', 'id')) AS id, u.*
+  FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], $4::bigint[], $5::boolean[], $6::int[], $7::int[],
+              $8::text[])
+    WITH ORDINALITY AS u(player_id, score, clear_num, created_at, verified, month, day, name, ord)
+), n AS (
+  UPDATE players SET name = v.name
+  FROM (SELECT DISTINCT ON (player_id) player_id, name FROM t WHERE name <> '' ORDER BY player_id, ord DESC) v
+  WHERE players.id = v.player_id AND players.name <> v.name
+), r AS (
+  INSERT INTO records(id, player_id, score, clear_num, created_at, verified) OVERRIDING SYSTEM VALUE
+  SELECT id, player_id, score, clear_num, created_at, verified FROM t
+), q AS (
+  INSERT INTO ranking_outbox(record_id) SELECT id FROM t
+), b AS (
+  INSERT INTO bests(period, player_id, score, record_id)
+  SELECT DISTINCT ON (p.period, t.player_id) p.period, t.player_id, t.score, t.id
+  FROM t, LATERAL (VALUES (0), (t.month), (t.day)) p(period)
+  ORDER BY p.period, t.player_id, t.score DESC, t.id
+  ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = excluded.record_id
+  WHERE excluded.score > bests.score OR (excluded.score = bests.score AND excluded.record_id < bests.record_id)
+)
+SELECT id, ord FROM t)";
+
+// A batch that PostgreSQL refused (a constraint, a deadlock): nothing of it
+// was stored, so each record may be tried again on its own.
+struct BatchRefused : StoreError {
+    using StoreError::StoreError;
+};
+
 constexpr int DAY_TTL = 3 * 24 * 3600, MONTH_TTL = 70 * 24 * 3600;
 constexpr size_t TIE_CAP = 2000;
 constexpr int LOCK_MS = 30000;
 constexpr ptrdiff_t FALLBACK_COUNTS = 4;
+// Inserts committed together: at most this many transactions at once, of at most this many records.
+constexpr size_t INSERT_LEADERS = 8, INSERT_BATCH = 256;
+// Today's ranks read together: at most this many batches at once, of at most this many.
+constexpr size_t RANK_LEADERS = 8, RANK_BATCH = 256;
+constexpr size_t PARALLEL_REFILL_ROWS = 200000;  // in `bests`, all periods
 constexpr size_t REFILL_PAGE = 20000, OFFERS_PER_CALL = 1000, OUTBOX_PAGE = 2000;
 // A record younger than this in the outbox is most likely still being
 // offered by the request that wrote it.
@@ -162,6 +208,17 @@ int64_t NowMs() {
         .count();
 }
 
+// A text as an element of an array literal: quoted, with its quotes and
+// backslashes escaped, so no text can end the element or the array.
+std::string ArrayElement(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
 // A database name as a key part: letters, digits and "_.-" stay, the rest
 // is %XX, so no name can make a key of another deployment or a hash tag.
 std::string KeyPart(const std::string& s) {
@@ -178,6 +235,32 @@ std::string KeyPart(const std::string& s) {
     }
     return out;
 }
+
+// Players' secret hashes as last read. A player is never deleted and their
+// hash never changes, so a kept one stays true for every process; an id not
+// found is asked again, as another process may create it any time.
+class SecretCache {
+public:
+    std::optional<SecretHash> Find(uint32_t id) {
+        std::lock_guard lock(_mutex);
+        const Entry& e = _entries[id % SIZE];
+        if (e.id != id || id == 0) return std::nullopt;
+        return e.hash;
+    }
+    void Keep(uint32_t id, const SecretHash& hash) {
+        std::lock_guard lock(_mutex);
+        _entries[id % SIZE] = {id, hash};
+    }
+
+private:
+    static constexpr size_t SIZE = 1 << 16;  // 2.3 MB
+    struct Entry {
+        uint32_t id = 0;
+        SecretHash hash{};
+    };
+    std::mutex _mutex;
+    std::vector<Entry> _entries = std::vector<Entry>(SIZE);
+};
 
 class PgRedisStore final : public RankStore {
 public:
@@ -222,12 +305,15 @@ public:
     }
 
     std::optional<SecretHash> FindPlayer(uint32_t id) override {
-        return _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
+        if (auto known = _secrets.Find(id)) return known;
+        auto found = _pg.Run([&](pqxx::connection& c) -> std::optional<SecretHash> {
             pqxx::nontransaction w(c);
             pqxx::result r = w.exec_prepared("find_player", int64_t(id));
             if (r.empty()) return std::nullopt;
             return FromHex(r[0][0].as<std::string>()).value_or(SecretHash{});
         });
+        if (found) _secrets.Keep(id, *found);
+        return found;
     }
 
     uint32_t CreatePlayer(const std::string& name, const SecretHash& hash, int64_t at) override {
@@ -249,38 +335,9 @@ public:
 
     uint32_t InsertRecord(const NewRecord& rec) override {
         Seen(rec.at);
-        Periods p = PeriodsAt(rec.at);
-        auto [player, recordId] = _pg.Run([&](pqxx::connection& c) {
-            pqxx::work w(c);
-            uint32_t player = rec.playerId;
-            if (player == 0)
-                player = InsertPlayer(w, rec.name, rec.secretHash, rec.at);
-            else if (!rec.name.empty())
-                w.exec_prepared("rename_if_changed", int64_t(player), rec.name);
-            int64_t recordId = w.exec_prepared1("insert_record", int64_t(player), int64_t(rec.score),
-                                                int64_t(rec.clearNum), rec.at, rec.verified)[0]
-                                   .as<int64_t>();
-            w.exec_prepared("offer_bests", int64_t(player), int64_t(rec.score), recordId, p.month.key,
-                            p.day.key);
-            w.exec_prepared("queue", recordId);
-            w.commit();
-            return std::pair{player, recordId};
-        });
-        {
-            std::lock_guard lock(_shapesMutex);
-            for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
-        }
-        // The record is durable now, and listed in the outbox until Redis has
-        // it: if this offer fails or the process dies first, the sweep does it.
-        try {
-            Offer({{player, rec.score, recordId, rec.at}});
-            std::lock_guard lock(_workMutex);
-            _offered.push_back(recordId);
-        } catch (const StoreError& e) {
-            std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
-                         e.what());
-        }
-        return player;
+        InsertJob job{&rec};
+        _inserts.Call(job);
+        return job.player;
     }
 
     void InsertReport(uint32_t id, const std::string& text, int64_t at) override {
@@ -293,16 +350,14 @@ public:
 
     RankToday TodayRank(uint32_t id, int64_t now) override {
         Seen(now);
-        Periods p = PeriodsAt(now);
-        Standing s = Stand(Day(p.day.key), id, 0);
-        RankToday r;
-        r.total = uint32_t(s.size);
-        r.myRank = s.rank;
-        r.todayMyDataCnt = _pg.Run([&](pqxx::connection& c) {
-            pqxx::nontransaction w(c);
-            return w.exec_prepared1("count_records", int64_t(id), p.day.start, p.day.end)[0].as<uint32_t>();
-        });
-        return r;
+        RankJob job{id, now, {}};
+        _ranks.Call(job);
+        if (job.counted) {
+            Standing s = StandInPostgres(PeriodsAt(now).day.key, id, 0);
+            job.answer.total = uint32_t(s.size);
+            job.answer.myRank = s.rank;
+        }
+        return job.answer;
     }
 
     RankDisplayInfo RankList(uint32_t id, Wire::PeriodCode period, int64_t now) override {
@@ -381,6 +436,158 @@ private:
         uint32_t player, score;
         int64_t recordId, at;
     };
+    struct InsertJob {
+        const NewRecord* rec;
+        uint32_t player = 0;  // the answer
+        Offered stored{};     // once committed
+    };
+    using InsertSlot = Batcher<InsertJob>::Slot;
+    struct RankJob {
+        uint32_t player;
+        int64_t now;
+        RankToday answer;
+        bool counted = false;  // Redis is being refilled: the rank is still to count
+    };
+    using RankSlot = Batcher<RankJob>::Slot;
+
+    // Today's ranks of a batch of players: their standings in one Redis
+    // round trip and their records today in one query per day (a batch
+    // seldom spans midnight).
+    void AnswerRanks(std::vector<RankSlot*>& batch) {
+        std::vector<std::vector<std::string>> calls;
+        std::vector<Periods> periods;
+        for (RankSlot* slot : batch) {
+            periods.push_back(PeriodsAt(slot->item.now));
+            SetKeys keys = Day(periods.back().day.key);
+            calls.push_back({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(slot->item.player),
+                             "0", std::to_string(TIE_CAP)});
+        }
+        std::vector<RedisReply> replies = _redis.Pipeline(calls);
+        std::map<int32_t, std::vector<size_t>> byDay;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            RankJob& job = batch[i]->item;
+            try {
+                SetKeys keys = Day(periods[i].day.key);
+                // A count in PostgreSQL takes long: the request makes its own,
+                // so it holds up no one else's.
+                job.counted = !IsReady(replies[i], keys);
+                if (!job.counted) {
+                    Standing s = StandingOf(replies[i], keys, job.player, 0);
+                    job.answer.total = uint32_t(s.size);
+                    job.answer.myRank = s.rank;
+                }
+                byDay[periods[i].day.key].push_back(i);
+            } catch (const StoreError&) {
+                batch[i]->error = std::current_exception();
+            }
+        }
+        for (const auto& [day, members] : byDay) {
+            const PeriodBounds& bounds = periods[members.front()].day;
+            std::string ids;
+            for (size_t i : members) ids += (ids.empty() ? "{" : ",") + std::to_string(batch[i]->item.player);
+            ids += "}";
+            std::unordered_map<uint32_t, uint32_t> counts = _pg.Run([&](pqxx::connection& c) {
+                pqxx::nontransaction w(c);
+                std::unordered_map<uint32_t, uint32_t> out;
+                for (const auto& row : w.exec_prepared("count_records_of", ids, bounds.start, bounds.end))
+                    out[row[0].as<uint32_t>()] = row[1].as<uint32_t>();
+                return out;
+            });
+            for (size_t i : members) batch[i]->item.answer.todayMyDataCnt = counts[batch[i]->item.player];
+        }
+    }
+
+    // Commits a batch of records in one transaction; OfferInserts then
+    // offers them to Redis in one round trip. Each is answered only after both.
+    void CommitInserts(std::vector<InsertSlot*>& batch) {
+        try {
+            WriteRecords(batch);
+        } catch (const BatchRefused&) {
+            if (batch.size() == 1) throw;
+            // One record's fault fails it alone.
+            for (InsertSlot* slot : batch) try {
+                    std::vector<InsertSlot*> one = {slot};
+                    WriteRecords(one);
+                } catch (const StoreError&) {
+                    slot->error = std::current_exception();
+                }
+        }
+    }
+
+    void OfferInserts(std::vector<InsertSlot*>& batch) {
+        std::vector<Offered> offered;
+        for (InsertSlot* slot : batch)
+            if (!slot->error && slot->item.stored.recordId) offered.push_back(slot->item.stored);
+        if (offered.empty()) return;
+        {
+            std::lock_guard lock(_shapesMutex);
+            for (const Offered& r : offered) {
+                Periods p = PeriodsAt(r.at);
+                for (int32_t period : {0, p.month.key, p.day.key}) _shapes.erase(period);
+            }
+        }
+        // The records are durable now, and listed in the outbox until Redis
+        // has them: if this offer fails or the process dies first, the sweep does it.
+        try {
+            Offer(offered);
+            std::lock_guard lock(_workMutex);
+            for (const Offered& r : offered) _offered.push_back(r.recordId);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "{\"warning\":\"ranking not updated yet, the sweep will\",\"why\":\"%s\"}\n",
+                         e.what());
+        }
+    }
+
+    // The batch's transaction; sets each slot's player and record. A
+    // refusal by PostgreSQL comes out as BatchRefused, with nothing stored.
+    void WriteRecords(std::vector<InsertSlot*>& batch) {
+        _pg.Run([&](pqxx::connection& c) {
+            try {
+                // New players need their ids before their records: then it
+                // takes a transaction; otherwise the one statement is one.
+                std::optional<pqxx::work> tx;
+                for (InsertSlot* slot : batch) {
+                    const NewRecord& rec = *slot->item.rec;
+                    if (rec.playerId) {
+                        slot->item.player = rec.playerId;
+                        continue;
+                    }
+                    if (!tx) tx.emplace(c);
+                    slot->item.player = InsertPlayer(*tx, rec.name, rec.secretHash, rec.at);
+                }
+                std::string players, scores, clears, ats, verified, months, days, names;
+                auto add = [](std::string& list, const std::string& v) {
+                    list += (list.empty() ? "{" : ",") + v;
+                };
+                for (InsertSlot* slot : batch) {
+                    const NewRecord& rec = *slot->item.rec;
+                    Periods p = PeriodsAt(rec.at);
+                    add(players, std::to_string(slot->item.player));
+                    add(scores, std::to_string(rec.score));
+                    add(clears, std::to_string(rec.clearNum));
+                    add(ats, std::to_string(rec.at));
+                    add(verified, rec.verified ? "t" : "f");
+                    add(months, std::to_string(p.month.key));
+                    add(days, std::to_string(p.day.key));
+                    add(names, ArrayElement(rec.name));
+                }
+                for (std::string* list :
+                     {&players, &scores, &clears, &ats, &verified, &months, &days, &names})
+                    *list += "}";
+                std::optional<pqxx::nontransaction> alone;
+                pqxx::transaction_base& w = tx ? static_cast<pqxx::transaction_base&>(*tx) : alone.emplace(c);
+                pqxx::result ids = w.exec_prepared("insert_records", players, scores, clears, ats, verified,
+                                                   months, days, names);
+                if (tx) tx->commit();
+                for (const auto& row : ids) {
+                    InsertJob& job = batch.at(row[1].as<size_t>() - 1)->item;
+                    job.stored = {job.player, job.rec->score, row[0].as<int64_t>(), job.rec->at};
+                }
+            } catch (const pqxx::sql_error& e) {
+                throw BatchRefused(std::string("postgresql: ") + e.what());
+            }
+        });
+    }
 
     SetKeys Keys(const std::string& name, int ttl, int32_t period) const {
         return {_prefix + "rank:" + name, _prefix + "ready:" + name, _prefix + "refilling:" + name, ttl,
@@ -433,26 +640,19 @@ private:
     }
 
     static void Prepare(pqxx::connection& c) {
+        // No plan here depends on its values; planning the batch statement
+        // anew each time cost more than running it.
+        c.set_variable("plan_cache_mode", "force_generic_plan");
         c.prepare("find_player", "SELECT secret_hash FROM players WHERE id = $1");
         c.prepare("insert_player",
                   "INSERT INTO players(name, secret_hash, created_at) VALUES($1, $2, $3) RETURNING id");
         c.prepare("rename", "UPDATE players SET name = $2 WHERE id = $1");
-        c.prepare("rename_if_changed", "UPDATE players SET name = $2 WHERE id = $1 AND name <> $2");
-        c.prepare("insert_record",
-                  "INSERT INTO records(player_id, score, clear_num, created_at, verified) "
-                  "VALUES($1, $2, $3, $4, $5) RETURNING id");
-        c.prepare("offer_bests",
-                  "INSERT INTO bests(period, player_id, score, record_id) "
-                  "VALUES(0, $1, $2, $3), ($4, $1, $2, $3), ($5, $1, $2, $3) "
-                  "ON CONFLICT(period, player_id) DO UPDATE SET score = excluded.score, record_id = "
-                  "excluded.record_id "
-                  "WHERE excluded.score > bests.score OR "
-                  "(excluded.score = bests.score AND excluded.record_id < bests.record_id)");
-        c.prepare("queue", "INSERT INTO ranking_outbox(record_id) VALUES($1)");
+        c.prepare("insert_records", INSERT_RECORDS);
         c.prepare("insert_report", "INSERT INTO reports(player_id, body, created_at) VALUES($1, $2, $3)");
-        c.prepare(
-            "count_records",
-            "SELECT count(*) FROM records WHERE player_id = $1 AND created_at >= $2 AND created_at < $3");
+        c.prepare("count_records_of",
+                  "SELECT player_id, count(*) FROM records WHERE player_id = ANY($1::bigint[]) AND "
+                  "created_at >= $2 "
+                  "AND created_at < $3 GROUP BY player_id");
         c.prepare("list_rows",
                   "SELECT b.player_id, b.record_id, p.name FROM bests b JOIN players p ON p.id = b.player_id "
                   "WHERE b.period = $1 AND b.player_id = ANY($2::bigint[])");
@@ -474,9 +674,10 @@ private:
                   "SELECT count(*) FROM records WHERE created_at >= $1 AND created_at < $2");
     }
 
-    static uint32_t InsertPlayer(pqxx::work& w, const std::string& name, const SecretHash& hash, int64_t at) {
+    static uint32_t InsertPlayer(pqxx::transaction_base& w, const std::string& name, const SecretHash& hash,
+                                 int64_t at) {
         int64_t id = w.exec_prepared1("insert_player", name, Hex(hash), at)[0].as<int64_t>();
-        if (id <= 0 || id > int64_t(UINT32_MAX)) throw StoreError("player ids exhausted");
+        if (id <= 0 || id > int64_t(UINT32_MAX)) throw BatchRefused("player ids exhausted");
         return uint32_t(id);
     }
 
@@ -488,23 +689,30 @@ private:
         }
     }
 
-    // Offers records to their periods' sets, one script call each, in one
-    // round trip.
+    // Offers records to their periods' sets, a script call per
+    // OFFERS_PER_CALL records, in one round trip.
     void Offer(const std::vector<Offered>& records) {
         std::vector<std::vector<std::string>> calls;
-        for (const Offered& r : records) {
-            Periods p = PeriodsAt(r.at);
-            calls.push_back(OfferCommand({AllTime(), Day(p.day.key), Month(p.month.key)}));
-            calls.back().insert(calls.back().end(), {std::to_string(r.player), std::to_string(r.score)});
+        for (size_t first = 0; first < records.size(); first += OFFERS_PER_CALL) {
+            std::map<std::string, std::pair<int, std::vector<std::string>>> sets;  // key: expiry, pairs
+            for (size_t i = first; i < std::min(records.size(), first + OFFERS_PER_CALL); ++i) {
+                const Offered& r = records[i];
+                Periods p = PeriodsAt(r.at);
+                for (const SetKeys& keys : {AllTime(), Day(p.day.key), Month(p.month.key)}) {
+                    auto& [ttl, pairs] = sets[keys.set];
+                    ttl = keys.ttl;
+                    pairs.insert(pairs.end(), {std::to_string(r.score), std::to_string(r.player)});
+                }
+            }
+            std::vector<std::string> call = {"EVAL", OFFER, std::to_string(sets.size())};
+            for (const auto& [key, set] : sets) call.push_back(key);
+            for (const auto& [key, set] : sets) {
+                call.insert(call.end(), {std::to_string(set.first), std::to_string(set.second.size() / 2)});
+                call.insert(call.end(), set.second.begin(), set.second.end());
+            }
+            calls.push_back(std::move(call));
         }
         _redis.Pipeline(calls);
-    }
-
-    std::vector<std::string> OfferCommand(const std::vector<SetKeys>& sets) const {
-        std::vector<std::string> args = {"EVAL", OFFER, std::to_string(sets.size())};
-        for (const auto& k : sets) args.push_back(k.set);
-        for (const auto& k : sets) args.push_back(std::to_string(k.ttl));
-        return args;
     }
 
     // A set without its marker: the worker refills it.
@@ -512,6 +720,7 @@ private:
         {
             std::lock_guard lock(_workMutex);
             if (!_wanted.try_emplace(keys.period, keys).second) return;
+            _poked = true;
         }
         {
             std::lock_guard lock(_stateMutex);
@@ -523,13 +732,20 @@ private:
     // From Redis while it holds the whole ranking, else from `bests`. The
     // top comes unordered among equal scores, with the ties of the n-th.
     Standing Stand(const SetKeys& keys, uint32_t player, size_t n) {
-        RedisReply r = _redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
-                                       std::to_string(n), std::to_string(TIE_CAP)});
+        return StandingOf(_redis.Command({"EVAL", STANDING, "2", keys.ready, keys.set, std::to_string(player),
+                                          std::to_string(n), std::to_string(TIE_CAP)}),
+                          keys, player, n);
+    }
+    // False when STANDING found the set incomplete: then the worker refills it.
+    bool IsReady(const RedisReply& r, const SetKeys& keys) {
         if (r.items.empty()) throw StoreError("redis: unexpected standing reply");
-        if (ToInt(r.items[0]) == 0) {
-            NotReady(keys);
-            return StandInPostgres(keys.period, player, n);
-        }
+        if (ToInt(r.items[0]) != 0) return true;
+        NotReady(keys);
+        return false;
+    }
+    // The standing from STANDING's reply `r`.
+    Standing StandingOf(const RedisReply& r, const SetKeys& keys, uint32_t player, size_t n) {
+        if (!IsReady(r, keys)) return StandInPostgres(keys.period, player, n);
         if (r.items.size() < 3) throw StoreError("redis: unexpected standing reply");
         Standing s;
         int64_t higher = ToInt(r.items[1]);
@@ -607,7 +823,10 @@ private:
             std::vector<int64_t> offered;
             {
                 std::unique_lock lock(_workMutex);
-                _work.wait_for(lock, std::chrono::milliseconds(first ? 0 : 200));
+                // (A poke while the last round ran is not lost.)
+                _work.wait_for(lock, std::chrono::milliseconds(first ? 0 : 200),
+                               [&] { return _poked || _stopping; });
+                _poked = false;
                 if (_stopping && _offered.empty()) return;
                 offered.swap(_offered);
             }
@@ -708,25 +927,46 @@ private:
             _state.running = true;
             _state.offered = 0;
         }
-        uint64_t offered = 0;
-        size_t finished = 0;
-        try {
-            for (const SetKeys& keys : sets) {
-                RedisReply lock =
-                    _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
-                if (lock.kind == RedisReply::Kind::Nil) continue;  // another process is at it
-                offered += RefillSet(keys, token, offered);
-                if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
-                                          std::to_string(keys.ttl)})) == 1) {
-                    ++finished;
-                    std::lock_guard lock(_workMutex);
-                    _wanted.erase(keys.period);
-                }
+        // Large sets fill side by side, each from its own connections:
+        // Redis takes the members faster than one PostgreSQL cursor reads
+        // them. Small ones fill one after the other on this thread, sooner
+        // than new connections would open. Days go first: every round's end
+        // asks for today's rank.
+        double rows = _pg.Run([](pqxx::connection& c) {
+            pqxx::nontransaction w(c);
+            return w.exec("SELECT reltuples FROM pg_class WHERE oid = 'bests'::regclass")[0][0].as<double>();
+        });
+        auto policy = rows > double(PARALLEL_REFILL_ROWS) ? std::launch::async : std::launch::deferred;
+        std::vector<SetKeys> days, others;
+        for (const SetKeys& keys : sets) (keys.ttl == DAY_TTL ? days : others).push_back(keys);
+        std::atomic<uint64_t> offered{0};
+        std::atomic<size_t> finished{0};
+        auto fill = [&](const SetKeys& keys) {
+            RedisReply lock = _redis.Command({"SET", keys.lock, token, "NX", "PX", std::to_string(LOCK_MS)});
+            if (lock.kind == RedisReply::Kind::Nil) return;  // another process is at it
+            RefillSet(keys, token, offered);
+            if (ToInt(_redis.Command({"EVAL", FINISH_REFILL, "2", keys.lock, keys.ready, token,
+                                      std::to_string(keys.ttl)})) == 1) {
+                ++finished;
+                std::lock_guard lock(_workMutex);
+                _wanted.erase(keys.period);
             }
-        } catch (...) {
+        };
+        std::exception_ptr error;
+        for (const std::vector<SetKeys>* group : {&days, &others}) {
+            std::vector<std::future<void>> runs;
+            for (const SetKeys& keys : *group) runs.push_back(std::async(policy, fill, keys));
+            for (auto& run : runs) try {
+                    run.get();
+                } catch (...) {
+                    if (!error) error = std::current_exception();
+                }
+            if (error) break;
+        }
+        if (error) {
             std::lock_guard l(_stateMutex);
             _state.running = false;
-            throw;
+            std::rethrow_exception(error);
         }
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -738,7 +978,7 @@ private:
         }
         if (finished > 0)
             std::fprintf(stderr, "{\"refilled\":%llu,\"sets\":%zu,\"ms\":%lld}\n",
-                         (unsigned long long)offered, finished, (long long)ms);
+                         (unsigned long long)offered.load(), finished.load(), (long long)ms);
         return finished == sets.size();
     }
 
@@ -746,12 +986,11 @@ private:
     // sorted set takes its members several times faster in order), in
     // ZADD GT commands of OFFERS_PER_CALL members, a page per round trip,
     // the next page read while Redis takes the last.
-    uint64_t RefillSet(const SetKeys& keys, const std::string& token, uint64_t before) {
-        return _pg.Run([&](pqxx::connection& c) {
+    void RefillSet(const SetKeys& keys, const std::string& token, std::atomic<uint64_t>& offered) {
+        _pg.Run([&](pqxx::connection& c) {
             pqxx::read_transaction w(c);
             w.exec("DECLARE refill NO SCROLL CURSOR FOR SELECT player_id, score FROM bests WHERE period = " +
                    w.quote(keys.period) + " ORDER BY score DESC");
-            uint64_t offered = 0;
             std::future<std::vector<RedisReply>> sending;
             auto settle = [&] {
                 if (sending.valid() && ToInt(sending.get().back()) == 0)
@@ -772,10 +1011,10 @@ private:
                     calls.push_back({"EVAL", KEEP_LOCK, "1", keys.lock, token, std::to_string(LOCK_MS)});
                     sending = std::async(std::launch::async,
                                          [this, calls = std::move(calls)] { return _redis.Pipeline(calls); });
-                    offered += page.size();
+                    uint64_t sofar = offered += page.size();
                     {
                         std::lock_guard l(_stateMutex);
-                        _state.offered = before + offered;
+                        _state.offered = sofar;
                     }
                     if (_stopping) throw StoreError("stopping");
                 }
@@ -783,12 +1022,12 @@ private:
                 if (sending.valid()) sending.wait();
                 throw;
             }
-            return offered;
         });
     }
 
     PgPool _pg;
     RedisLink _redis;
+    SecretCache _secrets;
     std::string _prefix;
     std::atomic<int64_t> _now{0};
 
@@ -803,8 +1042,14 @@ private:
     std::condition_variable _work;
     std::vector<int64_t> _offered;       // in Redis, still in the outbox
     std::map<int32_t, SetKeys> _wanted;  // sets requests found unmarked, by period
+    bool _poked = false;                 // a set was wanted since the worker last looked
     std::atomic<bool> _stopping{false};
     std::thread _worker;
+    Batcher<InsertJob> _inserts{INSERT_LEADERS, INSERT_BATCH,
+                                [this](std::vector<InsertSlot*>& batch) { CommitInserts(batch); },
+                                [this](std::vector<InsertSlot*>& batch) { OfferInserts(batch); }};
+    Batcher<RankJob> _ranks{RANK_LEADERS, RANK_BATCH,
+                            [this](std::vector<RankSlot*>& batch) { AnswerRanks(batch); }};
 };
 
 }  // namespace

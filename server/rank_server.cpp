@@ -143,6 +143,17 @@ struct RankServer::Impl {
         return v;
     }
 
+    // Health checks, and the ranks of a store that keeps them in memory.
+    bool IsQuick(const ServerRequest& req) const {
+        if (req.path == "/healthz") return true;
+        if (!store.RanksInMemory()) return false;
+        const std::string_view base = Wire::BASE_PATH;
+        std::string_view path = req.path;
+        if (path.substr(0, base.size()) != base) return false;
+        path.remove_prefix(base.size());
+        return path == Wire::SELECT_TODAY_RANK || path == Wire::SELECT_RANK_DISP_INFO;
+    }
+
     ServerReply Handle(const ServerRequest& req) {
         ServerReply res;
         try {
@@ -357,6 +368,7 @@ RankServer::RankServer(RankStore& store, RankServerConfig config)
     s.config.http.workers = s.config.threads;
     HttpFront::Hooks hooks;
     hooks.handle = [&s](const ServerRequest& req) { return s.Handle(req); };
+    hooks.quick = [&s](const ServerRequest& req) { return s.IsQuick(req); };
     hooks.answered = [&s](const ServerRequest& req, const ServerReply& res, double ms) {
         s.metrics.Request(req.path, res.status, ms / 1000);
         s.Log(req, res, ms);

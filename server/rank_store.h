@@ -76,6 +76,9 @@ public:
     virtual StoreCensus Census(int64_t now) = 0;
     // How far a refill of the ranking sets has come (complete where there is none).
     virtual RefillState Refill() const { return {}; }
+    // True when TodayRank and RankList answer from this process's memory
+    // (and the file cache), never waiting on another server or a commit.
+    virtual bool RanksInMemory() const { return false; }
 };
 
 // "sqlite:PATH" or "postgresql://..." (then redisUrl is required; an empty

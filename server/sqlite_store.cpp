@@ -279,6 +279,8 @@ public:
         return uint64_t(sqlite3_column_int64(s, 0));
     }
 
+    bool RanksInMemory() const override { return true; }
+
     StoreCensus Census(int64_t now) override {
         std::shared_lock lock = Current(now);
         auto of = [](const PeriodIndex& p) { return PeriodCensus{p.ranks.Size(), p.records}; };
