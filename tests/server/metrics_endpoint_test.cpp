@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "protocol/replay.h"
 #include "rankd_fixture.h"
@@ -62,7 +64,15 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
     EXPECT_EQ(client.Post("select_record_online.php", {{"id", "1"}}).status, 404);
     EXPECT_EQ(client.Post("no_such_thing.php", {}).status, 404);
 
-    const std::string after = Scrape();
+    // The refill that the last month's record started may still be filling
+    // today's set; the gauge is read once it has finished.
+    std::string after = Scrape();
+    int scrapes = 1;  // the one before the requests
+    for (int i = 0; i < 100 && Sample(after, "orchard_rankd_redis_refill_complete") != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = Scrape();
+        ++scrapes;
+    }
     struct Expected {
         const char* series;
         double value;
@@ -73,7 +83,7 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
              {R"(orchard_rankd_requests_total{script="select_today_rank.php",status="200"})", 1},
              {R"(orchard_rankd_requests_total{script="other",status="404"})",
               2},  // no series per made-up name
-             {R"(orchard_rankd_requests_total{script="metrics",status="200"})", 1},
+             {R"(orchard_rankd_requests_total{script="metrics",status="200"})", double(scrapes)},
              {R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le="+Inf"})", 4},
              {R"(orchard_rankd_request_seconds_bucket{script="insert_record.php",le="5"})", 4},
              {R"(orchard_rankd_request_seconds_count{script="insert_record.php"})", 4},
@@ -109,7 +119,7 @@ TEST_P(MetricsEndpoint, CountersBucketsAndGaugesFollowTheRequests) {
     const std::string later = Scrape();
     EXPECT_EQ(Sample(later, R"(orchard_rankd_request_seconds_count{script="insert_record.php"})"), 5);
     EXPECT_EQ(Sample(later, R"(orchard_rankd_records{period="today"})"), 4);
-    EXPECT_EQ(Sample(later, R"(orchard_rankd_requests_total{script="metrics",status="200"})"), 2);
+    EXPECT_EQ(Sample(later, R"(orchard_rankd_requests_total{script="metrics",status="200"})"), scrapes + 1);
 }
 
 TEST_P(MetricsEndpoint, RefusalsOverTheRateAreCounted) {
