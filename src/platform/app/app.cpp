@@ -43,6 +43,8 @@ constexpr double kFixedFrameSeconds = 1.0 / 30.0;
 // A stall (a dragged window, a breakpoint) must not fling the physics.
 constexpr double kMaxFrameSeconds = 0.25;
 constexpr int kDefaultPacingFps = 60;  // until the game sets its own rate
+// Untouched this long with only endless loops running, a screen is at rest.
+constexpr double kRestAfterSeconds = 2.0;
 
 AppConfig gConfig;
 bool gInitialised = false;
@@ -50,6 +52,7 @@ bool gGraphics = false;
 std::unique_ptr<PrefsStore> gPrefs;
 SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
+SteadyClock::time_point gLastInput;
 bool gFirstFrameLogged = false;
 std::function<void()> gSplash;
 std::function<std::optional<double>()> gFrameSource;
@@ -84,13 +87,25 @@ double MsSinceStart() {
     return SecondsSince(gProcessStart) * 1000.0;
 }
 
+// A still screen whose only motion is slow endless loops (a pulsing title, a
+// bobbing picture): those move under a pixel per frame at the full rate, so
+// half the rate shows the same motion. Any input, a tween that will end, a
+// body in motion or a quick effect brings the full rate back at once.
+bool AtRest() {
+    bool held = Application::TakeFullRate();
+    return !held && SecondsSince(gLastInput) >= kRestAfterSeconds && Tweens::endingMovingCount() == 0 &&
+           Physics2D::awakeCount() == 0;
+}
+
 // Sleeps until the next frame is due: `seconds` after the last one, or one
-// period of the target frame rate when none is given.
+// period of the target frame rate when none is given (two at rest).
 void Pace(std::optional<double> seconds = std::nullopt) {
     int fps = Application::targetFrameRate();
     if (fps <= 0) fps = kDefaultPacingFps;
+    double frame = 1.0 / fps;
+    if (!(seconds && *seconds > 0) && AtRest()) frame *= 2;
     auto period = std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : 1.0 / fps));
+        std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : frame));
     gNextDeadline += period;
     auto now = SteadyClock::now();
     // Far behind (a slow frame): start the rhythm again instead of rushing to catch up.
@@ -157,7 +172,7 @@ bool App::Init(const AppConfig& config) {
 
     Reachability::Configure(gConfig.server, gConfig.offline);
 
-    gLastFrameStart = gNextDeadline = SteadyClock::now();
+    gLastFrameStart = gNextDeadline = gLastInput = SteadyClock::now();
     gFirstFrameLogged = false;
     gInitialised = true;
     Debug::Log("screen " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
@@ -175,6 +190,7 @@ void App::Frame() {
     if (gGraphics) {
         Graphics::WaitWhileHidden();
         Graphics::PollEvents();
+        if (Input::hasPendingEvents() || Input::touchCount() > 0) gLastInput = start;
     }
     // With --now the wall clock follows the loop's clock, so dated records
     // repeat from run to run like everything else.
