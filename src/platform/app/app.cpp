@@ -88,9 +88,9 @@ double MsSinceStart() {
 }
 
 // A still screen whose only motion is slow endless loops (a pulsing title, a
-// bobbing picture): those move under a pixel per frame at the full rate, so
-// half the rate shows the same motion. Any input, a tween that will end, a
-// body in motion or a quick effect brings the full rate back at once.
+// bobbing picture): at half the rate those still move about a pixel a frame
+// or less, so they look as smooth for half the frames. Any input, a tween
+// that will end, a body in motion or a quick effect brings the full rate back.
 bool AtRest() {
     bool held = Application::TakeFullRate();
     return !held && SecondsSince(gLastInput) >= kRestAfterSeconds && Tweens::endingMovingCount() == 0 &&
