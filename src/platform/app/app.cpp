@@ -103,13 +103,22 @@ void Pace(std::optional<double> seconds = std::nullopt) {
     int fps = Application::targetFrameRate();
     if (fps <= 0) fps = kDefaultPacingFps;
     double frame = 1.0 / fps;
-    if (!(seconds && *seconds > 0) && AtRest()) frame *= 2;
+    bool resting = !(seconds && *seconds > 0) && AtRest();
+    if (resting) frame *= 2;
     auto period = std::chrono::duration_cast<SteadyClock::duration>(
         std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : frame));
     gNextDeadline += period;
     auto now = SteadyClock::now();
     // Far behind (a slow frame): start the rhythm again instead of rushing to catch up.
     if (gNextDeadline < now - period) gNextDeadline = now;
+    // At rest a touch must not wait out the longer frame: it wakes the loop.
+    if (resting && gNextDeadline > now) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(gNextDeadline - now).count();
+        if (Graphics::WaitForEvent(int(ms))) {
+            gNextDeadline = SteadyClock::now();
+            return;
+        }
+    }
     std::this_thread::sleep_until(gNextDeadline);
 }
 
