@@ -47,6 +47,7 @@ void ConfettiEffect::Play() {
 
 void ConfettiEffect::Update() {
     if (!_playing) return;
+    Application::KeepFullRate();
     float dt = Time::deltaTime();
     _age += dt;
     for (Flake& f : _flakes) {

@@ -253,6 +253,7 @@ void MergeEffect::Update() {
             EndNudge();
         }
     }
+    if (!_pops.empty() || !_live.empty() || _nudgeLeft > 0) Application::KeepFullRate();
 }
 
 void MergeEffect::EndNudge() {

@@ -235,6 +235,7 @@ void StageDisplayMng::UpdateDangerLine() {
     glow->SetActive(true);
     // Pulses twice a second on real time, so a pause does not freeze it mid-flash.
     _dangerPhase += Time::unscaledDeltaTime();
+    Application::KeepFullRate();
     float pulse = 0.5f + 0.5f * std::sin(_dangerPhase * 12.566f);
     renderer->color = {1, 1, 1, 1};
     if (auto* band = glow->GetComponent<SpriteRenderer>())

@@ -43,6 +43,8 @@ constexpr double kFixedFrameSeconds = 1.0 / 30.0;
 // A stall (a dragged window, a breakpoint) must not fling the physics.
 constexpr double kMaxFrameSeconds = 0.25;
 constexpr int kDefaultPacingFps = 60;  // until the game sets its own rate
+// Untouched this long with only endless loops running, a screen is at rest.
+constexpr double kRestAfterSeconds = 2.0;
 
 AppConfig gConfig;
 bool gInitialised = false;
@@ -50,6 +52,7 @@ bool gGraphics = false;
 std::unique_ptr<PrefsStore> gPrefs;
 SteadyClock::time_point gLastFrameStart;
 SteadyClock::time_point gNextDeadline;
+SteadyClock::time_point gLastInput;
 bool gFirstFrameLogged = false;
 std::function<void()> gSplash;
 std::function<std::optional<double>()> gFrameSource;
@@ -84,17 +87,38 @@ double MsSinceStart() {
     return SecondsSince(gProcessStart) * 1000.0;
 }
 
+// A still screen whose only motion is slow endless loops (a pulsing title, a
+// bobbing picture): at half the rate those still move about a pixel a frame
+// or less, so they look as smooth for half the frames. Any input, a tween
+// that will end, a body in motion or a quick effect brings the full rate back.
+bool AtRest() {
+    bool held = Application::TakeFullRate();
+    return !held && SecondsSince(gLastInput) >= kRestAfterSeconds && Tweens::endingMovingCount() == 0 &&
+           Physics2D::awakeCount() == 0;
+}
+
 // Sleeps until the next frame is due: `seconds` after the last one, or one
-// period of the target frame rate when none is given.
+// period of the target frame rate when none is given (two at rest).
 void Pace(std::optional<double> seconds = std::nullopt) {
     int fps = Application::targetFrameRate();
     if (fps <= 0) fps = kDefaultPacingFps;
+    double frame = 1.0 / fps;
+    bool resting = !(seconds && *seconds > 0) && AtRest();
+    if (resting) frame *= 2;
     auto period = std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : 1.0 / fps));
+        std::chrono::duration<double>(seconds && *seconds > 0 ? *seconds : frame));
     gNextDeadline += period;
     auto now = SteadyClock::now();
     // Far behind (a slow frame): start the rhythm again instead of rushing to catch up.
     if (gNextDeadline < now - period) gNextDeadline = now;
+    // At rest a touch must not wait out the longer frame: it wakes the loop.
+    if (resting && gNextDeadline > now) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(gNextDeadline - now).count();
+        if (Graphics::WaitForEvent(int(ms))) {
+            gNextDeadline = SteadyClock::now();
+            return;
+        }
+    }
     std::this_thread::sleep_until(gNextDeadline);
 }
 
@@ -157,7 +181,7 @@ bool App::Init(const AppConfig& config) {
 
     Reachability::Configure(gConfig.server, gConfig.offline);
 
-    gLastFrameStart = gNextDeadline = SteadyClock::now();
+    gLastFrameStart = gNextDeadline = gLastInput = SteadyClock::now();
     gFirstFrameLogged = false;
     gInitialised = true;
     Debug::Log("screen " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) +
@@ -175,6 +199,7 @@ void App::Frame() {
     if (gGraphics) {
         Graphics::WaitWhileHidden();
         Graphics::PollEvents();
+        if (Input::hasPendingEvents() || Input::touchCount() > 0) gLastInput = start;
     }
     // With --now the wall clock follows the loop's clock, so dated records
     // repeat from run to run like everything else.

@@ -230,6 +230,13 @@ uint32_t Physics2D::engineVersion() {
 int Physics2D::bodyCount() {
     return PhysicsWorld::IfExists() ? World().world.GetBodyCount() : 0;
 }
+int Physics2D::awakeCount() {
+    if (!PhysicsWorld::IfExists()) return 0;
+    int n = 0;
+    for (const b2Body* b = World().world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled()) ++n;
+    return n;
+}
 void Physics2D::SetSleepingAllowed(bool allowed) {
     World().world.SetAllowSleeping(allowed);
 }

@@ -161,6 +161,7 @@ public:
     // The physics engine's version as one number (2.4.1 -> 20401).
     static uint32_t engineVersion();
     static int bodyCount();  // bodies in the world, enabled or not
+    static int awakeCount();  // moving bodies not yet asleep
     // On by default; off keeps resting bodies awake (worst-case benchmarks).
     static void SetSleepingAllowed(bool allowed);
     // Drops every body and restarts the step accumulator. Meant for an empty

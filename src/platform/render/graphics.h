@@ -27,6 +27,9 @@ void PollEvents();
 void ToggleFullscreen();
 // While the window is minimised or hidden, sleeps in the event queue.
 void WaitWhileHidden();
+// Sleeps in the event queue for at most `ms`; true as soon as an event is
+// waiting (left there for PollEvents), false after the time or without a window.
+bool WaitForEvent(int ms);
 // Draws cameras (world sprites), then canvases, redrawing only what changed
 // since the last frame, and presents when anything did.
 void Render();

@@ -336,6 +336,11 @@ void WaitWhileHidden() {
     while (!g.visible && !Application::quitRequested() && SDL_WaitEvent(&e)) Backend::Handle(e);
 }
 
+bool WaitForEvent(int ms) {
+    if (!g.open || !g.window) return false;
+    return SDL_WaitEventTimeout(nullptr, std::max(ms, 0)) == 1;
+}
+
 void PresentWhenMapped(int timeoutMs) {
     if (!g.open || !g.window || !g.frame) return;
     // A picture put into a window the X server has not mapped yet is lost:

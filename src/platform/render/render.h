@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/sprite.h"
@@ -76,6 +77,11 @@ public:
     static void Quit();  // the main loop ends after this frame
     static bool quitRequested();
     static void ClearQuit();  // a fresh run after Quit (tests, restarts)
+    // Something in quick motion outside tweens and physics (particles, a
+    // flashing warning) keeps the full frame rate for this frame; without it a
+    // still screen runs at half the rate.
+    static void KeepFullRate() { _fullRate = true; }
+    static bool TakeFullRate() { return std::exchange(_fullRate, false); }
     // Logs; with a window, a web address (http or https, no spaces or control
     // characters) goes to the installed opener. Both live with the opener
     // (platform/services), outside the SDL-free model.
@@ -85,4 +91,7 @@ public:
     static std::string systemLanguage();
     // "zh_TW.UTF-8" -> "zh-Hant", "pt_BR" -> "pt", "C" or unreadable -> "en".
     static std::string LanguageFromLocale(const std::string& posixLocale);
+
+private:
+    static inline bool _fullRate = false;
 };

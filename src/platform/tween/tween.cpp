@@ -367,6 +367,13 @@ int activeCount() {
     return int(gLive.size());
 }
 
+int endingMovingCount() {
+    int n = 0;
+    for (const auto& [id, t] : gLive)
+        if (t->kind != Kind::Call && t->loops >= 0 && t->delayElapsed + kTimeEpsilon >= t->delay) ++n;
+    return n;
+}
+
 void Update(float scaledDeltaTime, float unscaledDeltaTime) {
     gUpdating = true;
     // Tweens started by completion callbacks wait for the next frame.

@@ -64,6 +64,9 @@ Tween DelayedCall(float seconds, std::function<void()> fn, Component* owner = nu
 void KillTarget(GameObject* target);
 void KillAll();
 int activeCount();
+// Tweens moving something now that will end: endless loops, calls and
+// tweens still in their delay left out.
+int endingMovingCount();
 // Advances every tween; called once per frame by the main loop.
 void Update(float scaledDeltaTime, float unscaledDeltaTime);
 

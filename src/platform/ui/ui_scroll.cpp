@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/render.h"
 #include "platform/scene/time.h"
 
 // ---------------------------------------------------------------- ScrollRect
@@ -77,6 +78,7 @@ void ScrollRect::LateUpdate() {
         SetScrollY(scrollY() + _velocity * dt);
         _velocity *= std::pow(decelerationRate, dt);
         if (std::abs(_velocity) < 1) _velocity = 0;
+        Application::KeepFullRate();
     }
     // Content that shrank or grew since the last frame is brought back in range.
     if (clamped) SetScrollY(scrollY());

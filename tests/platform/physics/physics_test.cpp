@@ -84,13 +84,16 @@ TEST_F(PhysicsTest, CircleComesToRestOnStaticFloorWhateverTheComponentOrder) {
         GameObject* o = Instantiate(ball);
         o->transform.SetPosition({0.25f, 4, 0});
         EXPECT_EQ(Physics2D::bodyCount(), 2);
+        FrameDriver::Step(1);
+        EXPECT_EQ(Physics2D::awakeCount(), 1) << "the floor is never counted";
 
-        FrameDriver::Step(90);
+        FrameDriver::Step(89);
         EXPECT_NEAR(Y(o), 0.5f, REST_TOLERANCE);
         EXPECT_NEAR(o->transform.position().x, 0.25f, 1e-3f);
         EXPECT_LT(Body(o)->velocity().Magnitude(), 0.01f);
         FrameDriver::Step(60);
         EXPECT_FALSE(Body(o)->IsAwake()) << "a resting body should fall asleep";
+        EXPECT_EQ(Physics2D::awakeCount(), 0);
     }
 }
 

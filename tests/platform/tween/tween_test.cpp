@@ -153,6 +153,25 @@ TEST_F(TweenTest, DelayedCallWaitsGameTime) {
     EXPECT_EQ(calls, 1);
 }
 
+// What the main loop reads to slow down on a still screen: only tweens that
+// move something now and will end.
+TEST_F(TweenTest, EndingMovingCountLeavesOutEndlessLoopsCallsAndWaitingTweens) {
+    GameObject* other = Scene::Get().CreateObject("other");
+    Tweens::ScaleTo(target, 2, 1).SetLoops(-1, LoopType::Yoyo);
+    Tweens::DelayedCall(5, [] {});
+    Tween waiting = Tweens::MoveY(other, 3, 1).SetDelay(1);
+    EXPECT_EQ(Tweens::endingMovingCount(), 0);
+    Advance(1);  // the delay is over
+    EXPECT_EQ(Tweens::endingMovingCount(), 1);
+    Tween legs = Tweens::Fade(other->AddComponent<CanvasGroup>(), 0, 0.5f).SetLoops(2);
+    EXPECT_EQ(Tweens::endingMovingCount(), 2);
+    Advance(1);  // both ended; the endless loop and the call go on
+    EXPECT_EQ(Tweens::endingMovingCount(), 0);
+    EXPECT_FALSE(waiting.IsActive());
+    EXPECT_FALSE(legs.IsActive());
+    EXPECT_EQ(Tweens::activeCount(), 2);
+}
+
 TEST_F(TweenTest, TweensDieWithTheirTargetWithoutCallback) {
     GameObject* owner = Scene::Get().CreateObject("owner");
     auto* ownerComponent = owner->AddComponent<Component>();
