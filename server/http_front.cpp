@@ -131,6 +131,10 @@ struct HttpFront::Impl {
     std::unordered_set<Conn*> conns;
     std::unordered_map<std::string, unsigned> perAddress;
     std::thread watchdog;
+    // The library's messages while it starts, for the error when it cannot.
+    // Its pool threads log too, at once, from the moment they exist.
+    std::mutex startErrorMutex;
+    bool collectingStartErrors = false;
     std::string startError;
 
     Impl(HttpFrontConfig c, Hooks h) : config(std::move(c)), hooks(std::move(h)) {}
@@ -383,7 +387,8 @@ struct HttpFront::Impl {
 
     static void OnLibraryMessage(void* cls, const char* format, va_list args) {
         auto* self = static_cast<Impl*>(cls);
-        if (self->running) return;  // while serving, its notes are about single bad clients
+        std::lock_guard lock(self->startErrorMutex);
+        if (!self->collectingStartErrors) return;  // once serving, its notes are about single bad clients
         char buf[512];
         std::vsnprintf(buf, sizeof buf, format, args);
         self->startError += buf;
@@ -422,8 +427,16 @@ struct HttpFront::Impl {
         }
         options.push_back({MHD_OPTION_END, 0, nullptr});
         workers.Start(std::max(1, config.workers));
+        {
+            std::lock_guard lock(startErrorMutex);
+            collectingStartErrors = true;
+        }
         daemon = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_ARRAY,
                                   options.data(), MHD_OPTION_END);
+        {
+            std::lock_guard lock(startErrorMutex);
+            collectingStartErrors = false;
+        }
         if (!daemon) {
             workers.Join();
             error = "the HTTP daemon did not start" + (startError.empty() ? "" : ": " + startError);

@@ -222,6 +222,26 @@ TEST(HttpFront, StopsRightAfterStartingWithEveryIoThreadAwake) {
     }
 }
 
+// Every io thread has something to say about a client that goes away in the
+// middle of its head; a stop must not let them say it into one place at once.
+TEST(HttpFront, StopsWhileManyClientsGoAwayMidRequest) {
+    HttpFrontConfig config = EchoFront::Fast();
+    config.ioThreads = 4;
+    config.limits.perAddress = 0;
+    for (int round = 0; round < 10; ++round) {
+        EchoFront server(config);
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        for (int i = 0; i < 400; ++i) {
+            conns.push_back(std::make_unique<RawConnection>(server.port));
+            conns.back()->Send("POST /echo HTTP/1.1\r\nHost: t\r\nX-Slow: a");
+        }
+        std::this_thread::sleep_for(20ms);  // accepted and read from
+        // The io threads are still taking in the closes as the stop begins.
+        conns.clear();
+        server.front().Stop();
+    }
+}
+
 TEST(HttpFront, PipelinedRequestsAreAnsweredInOrder) {
     EchoFront server;
     RawConnection conn(server.port);
